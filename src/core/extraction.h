@@ -1,0 +1,50 @@
+#pragma once
+// The new-address extraction: every line of the latest list whose item key is
+// the key of no line of the previous list goes, whole and in order, to the
+// result list; then four counts are reported.
+//
+//   latest ──┐
+//            ├─ keys of previous → KeySet ─┐
+//   previous ┘                             ├─ new latest lines → result (chunked appends)
+//   latest lines, upward ──────────────────┘
+
+#include "linelist.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+struct ExtractionSummary {
+    std::int64_t latestCount = 0;
+    std::int64_t previousCount = 0;
+    std::int64_t duplicateCount = 0;
+    std::int64_t resultCount = 0;
+};
+
+struct ExtractionOptions {
+    // Called between chunks (and now and then while keys are gathered) so that a
+    // window can repaint; may be empty.
+    std::function<void()> processPendingEvents;
+    // How long the extraction may work before it calls processPendingEvents.
+    std::chrono::milliseconds eventInterval{20};
+    // A chunk is appended once it holds this many bytes, even before the interval.
+    std::size_t maxChunkBytes = 512 * 1024;
+};
+
+// Runs the extraction. Returns nothing, and changes nothing, when the latest list
+// (tested first) or the previous list holds no line. Otherwise clears `result`,
+// appends the new lines in chunks (each chunk one append of its lines joined by
+// CR LF, which gives the same bytes as one append per line) and returns the
+// counts, the three line counts read from the lists after the pass. The input
+// lists must not change during the run. Fails only with std::bad_alloc; the lines
+// appended until then stay.
+std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList &previous,
+                                                     LineList &result,
+                                                     const ExtractionOptions &options = {});
+
+// The text of the summary message: five lines joined by CR LF, with no line
+// break at the end.
+std::string summaryText(const ExtractionSummary &summary);

@@ -1,0 +1,53 @@
+#include "itemkey.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace itemkey_detail {
+
+static bool isDigit(char c)
+{
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+// Finds the first digit that directly follows an "id=" in [p, end), stopping at
+// a NUL byte; nullptr when there is none.
+const char *findKeyStart(const char *p, const char *end)
+{
+    const char *const begin = p;
+    while (p < end) {
+        const void *hit = std::memchr(p, '=', static_cast<std::size_t>(end - p));
+        if (!hit)
+            return nullptr;
+        const char *eq = static_cast<const char *>(hit);
+        if (eq - begin >= 2 && eq[-1] == 'd' && eq[-2] == 'i' && eq + 1 < end && isDigit(eq[1]))
+            return eq + 1;
+        p = eq + 1;
+    }
+    return nullptr;
+}
+
+// The scan may only see the text up to its first NUL.
+std::string_view untilNul(std::string_view text)
+{
+    const void *nul = std::memchr(text.data(), '\0', text.size());
+    if (!nul)
+        return text;
+    return text.substr(0, static_cast<std::size_t>(static_cast<const char *>(nul) - text.data()));
+}
+
+} // namespace itemkey_detail
+
+std::string itemKey(std::string_view line)
+{
+    std::string key;
+    forEachKeyRun(line, [&](std::string_view run) { key.append(run); });
+    return key;
+}
+
+std::string ExtractMatches(std::string_view text, std::string_view pattern, std::string_view tmpl)
+{
+    if (pattern != kItemKeyPattern || tmpl != kItemKeyTemplate)
+        throw std::invalid_argument("ExtractMatches supports only the item-key pattern");
+    return itemKey(text);
+}

@@ -1,0 +1,122 @@
+#include "keyset.h"
+
+#include "itemkey.h"
+
+namespace {
+
+constexpr std::uint64_t kEmptySlot = ~std::uint64_t(0); // never a valid code
+
+constexpr std::uint64_t kRepunits[] = {
+    0ULL, 1ULL, 11ULL, 111ULL, 1111ULL, 11111ULL, 111111ULL, 1111111ULL, 11111111ULL,
+    111111111ULL, 1111111111ULL, 11111111111ULL, 111111111111ULL, 1111111111111ULL,
+    11111111111111ULL, 111111111111111ULL, 1111111111111111ULL, 11111111111111111ULL,
+    111111111111111111ULL, 1111111111111111111ULL,
+};
+
+inline std::size_t mix(std::uint64_t x)
+{
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return static_cast<std::size_t>(x);
+}
+
+} // namespace
+
+KeySet::KeySet() : m_slots(1024, kEmptySlot) {}
+
+void KeySet::keyOf(std::string_view line, Key &key)
+{
+    std::uint64_t value = 0;
+    std::size_t length = 0;
+    key.isLong = false;
+    forEachKeyRun(line, [&](std::string_view run) {
+        if (!key.isLong && length + run.size() <= kMaxPackedDigits) {
+            for (char c : run)
+                value = value * 10 + static_cast<std::uint64_t>(c - '0');
+            length += run.size();
+            return;
+        }
+        if (!key.isLong) {
+            // Too long to pack: fall back to the exact digits seen so far.
+            key.isLong = true;
+            key.text.clear();
+            forEachKeyRun(line, [&](std::string_view r) {
+                if (r.data() < run.data())
+                    key.text.append(r);
+            });
+        }
+        key.text.append(run);
+    });
+    if (!key.isLong)
+        key.code = kRepunits[length] + value;
+}
+
+void KeySet::reserve(std::size_t keys)
+{
+    while (keys * 2 > m_slots.size())
+        grow();
+}
+
+void KeySet::insertKeyOf(std::string_view line)
+{
+    Key key;
+    keyOf(line, key);
+    if (key.isLong)
+        m_long.insert(std::move(key.text));
+    else
+        insertPacked(key.code);
+}
+
+bool KeySet::containsKeyOf(std::string_view line) const
+{
+    thread_local Key key;
+    keyOf(line, key);
+    if (key.isLong)
+        return m_long.count(key.text) != 0;
+    return containsPacked(key.code);
+}
+
+void KeySet::insertPacked(std::uint64_t code)
+{
+    if ((m_packedCount + 1) * 2 > m_slots.size())
+        grow();
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = mix(code) & mask;; i = (i + 1) & mask) {
+        if (m_slots[i] == code)
+            return;
+        if (m_slots[i] == kEmptySlot) {
+            m_slots[i] = code;
+            ++m_packedCount;
+            return;
+        }
+    }
+}
+
+bool KeySet::containsPacked(std::uint64_t code) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = mix(code) & mask;; i = (i + 1) & mask) {
+        if (m_slots[i] == code)
+            return true;
+        if (m_slots[i] == kEmptySlot)
+            return false;
+    }
+}
+
+void KeySet::grow()
+{
+    std::vector<std::uint64_t> old(m_slots.size() * 2, kEmptySlot);
+    old.swap(m_slots);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::uint64_t code : old) {
+        if (code == kEmptySlot)
+            continue;
+        std::size_t i = mix(code) & mask;
+        while (m_slots[i] != kEmptySlot)
+            i = (i + 1) & mask;
+        m_slots[i] = code;
+    }
+}

@@ -1,0 +1,72 @@
+#include "linelist.h"
+
+#include <cstring>
+
+namespace linerules {
+
+std::size_t nextLine(std::string_view text, std::size_t start, std::size_t &lineEnd)
+{
+    const char *base = text.data();
+    std::size_t pos = start;
+    const std::size_t size = text.size();
+    while (pos < size) {
+        const void *hit = std::memchr(base + pos, '\n', size - pos);
+        if (!hit)
+            break;
+        const std::size_t lf = static_cast<std::size_t>(static_cast<const char *>(hit) - base);
+        if (lf > start && base[lf - 1] == '\r') {
+            lineEnd = lf - 1;
+            return lf + 1;
+        }
+        pos = lf + 1;
+    }
+    lineEnd = size;
+    return size;
+}
+
+std::size_t lineCount(std::string_view text)
+{
+    std::size_t count = 0;
+    std::size_t pos = 0;
+    std::size_t end = 0;
+    while (pos < text.size()) {
+        pos = nextLine(text, pos, end);
+        ++count;
+    }
+    return count;
+}
+
+std::string_view lineAt(std::string_view text, std::size_t i)
+{
+    std::size_t pos = 0;
+    std::size_t end = 0;
+    for (std::size_t n = 0; pos < text.size(); ++n) {
+        const std::size_t start = pos;
+        pos = nextLine(text, pos, end);
+        if (n == i)
+            return text.substr(start, end - start);
+    }
+    return {};
+}
+
+bool appendPutsBreakAfter(std::string_view text)
+{
+    return text.empty() || endsWithCrLf(text);
+}
+
+} // namespace linerules
+
+void LineList::append(std::string_view s)
+{
+    static constexpr std::string_view crlf("\r\n");
+    if (linerules::appendPutsBreakAfter(textView()))
+        appendRaw(s, crlf);
+    else
+        appendRaw(crlf, s);
+}
+
+void StringLineList::appendRaw(std::string_view first, std::string_view second)
+{
+    m_text.append(first);
+    m_text.append(second);
+}

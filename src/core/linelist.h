@@ -1,0 +1,72 @@
+#pragma once
+// The line list: a text in which CR LF separates lines, and the five operations
+// every command uses on it. The rules live here once; the byte-string list below
+// and the window's pane both build on them.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace linerules {
+
+// Number of lines of `text`: the pieces between CR LF pairs, where an empty last
+// piece is no line. The empty text has 0 lines. Never fails.
+std::size_t lineCount(std::string_view text);
+
+// Line `i` (0-based) without its line break, whole however long it is; the empty
+// text when i is at or beyond the line count. Never fails.
+std::string_view lineAt(std::string_view text, std::size_t i);
+
+// Position just past the CR LF that ends the line starting at `start`, or
+// text.size() when no CR LF follows. `lineEnd` receives where the line stops.
+std::size_t nextLine(std::string_view text, std::size_t start, std::size_t &lineEnd);
+
+// What append(s) adds at the end of `text`: s then CR LF when the text is empty
+// or ends with CR LF, otherwise CR LF then s. Returns true for the first form.
+bool appendPutsBreakAfter(std::string_view text);
+
+inline bool endsWithCrLf(std::string_view text)
+{
+    return text.size() >= 2 && text[text.size() - 2] == '\r' && text[text.size() - 1] == '\n';
+}
+
+} // namespace linerules
+
+// A line list. Subclasses supply the text and the raw additions; the line rules
+// are applied here so that every list behaves alike. No operation fails except
+// through exhausted memory.
+class LineList {
+public:
+    virtual ~LineList() = default;
+
+    std::size_t lineCount() const { return linerules::lineCount(textView()); }
+    std::string line(std::size_t i) const { return std::string(linerules::lineAt(textView(), i)); }
+    // Adds `s` as the new last line(s); CR LF inside s makes further lines.
+    void append(std::string_view s);
+    virtual void clear() = 0;
+    std::string wholeText() const { return std::string(textView()); }
+
+    // The whole text without a copy; valid until the list next changes.
+    virtual std::string_view textView() const = 0;
+
+protected:
+    // Adds `first` then `second` at the end of the text, unexamined.
+    virtual void appendRaw(std::string_view first, std::string_view second) = 0;
+};
+
+// A line list held in a byte string: used by the core, the tests and the
+// command line.
+class StringLineList : public LineList {
+public:
+    StringLineList() = default;
+    explicit StringLineList(std::string text) : m_text(std::move(text)) {}
+
+    void clear() override { m_text.clear(); }
+    std::string_view textView() const override { return m_text; }
+
+protected:
+    void appendRaw(std::string_view first, std::string_view second) override;
+
+private:
+    std::string m_text;
+};

@@ -1,0 +1,186 @@
+#include "extraction.h"
+#include "itemkey.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+// The extraction as first specified, step by step: a key per visited line, the
+// previous list scanned from the bottom for every latest line, one append per
+// new line. The fast version must agree with it byte for byte.
+std::optional<ExtractionSummary> literalExtraction(LineList &latest, LineList &previous, LineList &result)
+{
+    if (latest.lineCount() == 0 || previous.lineCount() == 0)
+        return std::nullopt;
+    result.clear();
+    const std::size_t n = latest.lineCount();
+    ExtractionSummary s;
+    for (std::size_t i = 0; i < n; ++i) {
+        bool isNew = true;
+        const std::string key = ExtractMatches(latest.line(i), "id=(\\d+)", "$1");
+        const std::size_t m = previous.lineCount();
+        for (std::size_t j = m; j-- > 0;) {
+            if (ExtractMatches(previous.line(j), "id=(\\d+)", "$1") == key) {
+                isNew = false;
+                ++s.duplicateCount;
+                break;
+            }
+        }
+        if (isNew)
+            result.append(latest.line(i));
+    }
+    s.latestCount = static_cast<std::int64_t>(latest.lineCount());
+    s.previousCount = static_cast<std::int64_t>(previous.lineCount());
+    s.resultCount = static_cast<std::int64_t>(result.lineCount());
+    return s;
+}
+
+TEST(Extraction, SpecExample)
+{
+    StringLineList latest("a?id=1\r\nb?id=2\r\nc\r\nd?id=2\r\n");
+    StringLineList previous("x?id=2\r\ny?id=3");
+    StringLineList result("old\r\n");
+    const auto s = extractNewAddresses(latest, previous, result);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(result.wholeText(), "a?id=1\r\nc\r\n");
+    EXPECT_EQ(s->latestCount, 4);
+    EXPECT_EQ(s->previousCount, 2);
+    EXPECT_EQ(s->duplicateCount, 2);
+    EXPECT_EQ(s->resultCount, 2);
+}
+
+TEST(Extraction, SummaryTextByteForByte)
+{
+    ExtractionSummary s;
+    s.latestCount = 3;
+    s.previousCount = 2;
+    s.duplicateCount = 1;
+    s.resultCount = 2;
+    EXPECT_EQ(summaryText(s),
+              "\xe6\x89\xa7\xe8\xa1\x8c\xe5\xae\x8c\xe6\xaf\x95\xef\xbc\x81\r\n"       // 执行完毕！
+              "\xe6\x9c\x80\xe6\x96\xb0\xe4\xb8\x8b\xe8\xbd\xbd\xe7\x9a\x84\xe5\xae\x9d\xe8\xb4\x9d"
+              "\xe5\x9c\xb0\xe5\x9d\x80\xe4\xb8\x80\xe5\x85\xb1\xe6\x9c\x89 3 \xe4\xb8\xaa\xef\xbc\x9b\r\n"
+              "\xe4\xb8\x8a\xe6\xac\xa1\xe4\xb8\x8b\xe8\xbd\xbd\xe7\x9a\x84\xe5\xae\x9d\xe8\xb4\x9d"
+              "\xe5\x9c\xb0\xe5\x9d\x80\xe4\xb8\x80\xe5\x85\xb1\xe6\x9c\x89 2 \xe4\xb8\xaa\xef\xbc\x9b\r\n"
+              "\xe4\xb8\x80\xe5\x85\xb1\xe5\x88\xa0\xe9\x99\xa4\xe9\x87\x8d\xe5\xa4\x8d 1 \xe4\xb8\xaa\xef\xbc\x9b\r\n"
+              "\xe5\xa4\x84\xe7\x90\x86\xe5\xae\x8c\xe4\xb9\x8b\xe5\x90\x8e\xe6\x96\xb0\xe7\x9a\x84"
+              "\xe5\xae\x9d\xe8\xb4\x9d\xe5\x9c\xb0\xe5\x9d\x80\xe6\x9c\x89 2 \xe4\xb8\xaa\xe3\x80\x82");
+    EXPECT_EQ(summaryText(s),
+              "执行完毕！\r\n最新下载的宝贝地址一共有 3 个；\r\n上次下载的宝贝地址一共有 2 个；\r\n"
+              "一共删除重复 1 个；\r\n处理完之后新的宝贝地址有 2 个。");
+}
+
+struct EdgeCase {
+    const char *name;
+    std::string latest, previous, resultBefore;
+    bool ran;
+    std::string resultAfter;
+    std::int64_t duplicates;
+};
+
+TEST(Extraction, EdgeCases)
+{
+    const EdgeCase cases[] = {
+        {"latest empty", "", "a?id=1", "keep\r\n", false, "keep\r\n", 0},
+        {"latest empty, previous empty", "", "", "keep", false, "keep", 0},
+        {"previous empty", "a?id=1", "", "keep\r\n", false, "keep\r\n", 0},
+        {"no key found", "a?id=1\r\nb?id=2", "z?id=3", "", true, "a?id=1\r\nb?id=2\r\n", 0},
+        {"every key found", "a?id=1\r\nb?id=2\r\n", "z?id=2\r\nz?id=1", "old\r\n", true, "", 2},
+        {"same line twice, new", "a?id=1\r\na?id=1", "z?id=3", "", true, "a?id=1\r\na?id=1\r\n", 0},
+        {"key in three previous lines", "a?id=1", "p?id=1\r\nq?id=1\r\nr?id=1", "", true, "", 1},
+        {"empty key new", "no key\r\na?id=1", "z?id=1", "", true, "no key\r\n", 1},
+        {"empty key found via empty previous line", "no key\r\na?id=2", "z?id=1\r\n\r\nz?id=3", "", true,
+         "a?id=2\r\n", 1},
+        {"empty line inside latest is new", "a?id=1\r\n\r\nb?id=2\r\n", "a?id=1", "", true, "\r\nb?id=2\r\n", 1},
+        {"empty last piece is no line", "a?id=1\r\n", "z?id=9\r\n", "", true, "a?id=1\r\n", 0},
+        {"leading zeros differ", "a?id=012", "z?id=12", "", true, "a?id=012\r\n", 0},
+        {"whole line appended", "shop/a?id=5&x=1", "z?id=6", "", true, "shop/a?id=5&x=1\r\n", 0},
+    };
+    for (const EdgeCase &c : cases) {
+        StringLineList latest(c.latest), previous(c.previous), result(c.resultBefore);
+        const auto s = extractNewAddresses(latest, previous, result);
+        EXPECT_EQ(s.has_value(), c.ran) << c.name;
+        EXPECT_EQ(result.wholeText(), c.resultAfter) << c.name;
+        EXPECT_EQ(latest.wholeText(), c.latest) << c.name;
+        EXPECT_EQ(previous.wholeText(), c.previous) << c.name;
+        if (s) {
+            EXPECT_EQ(s->duplicateCount, c.duplicates) << c.name;
+            EXPECT_EQ(s->resultCount + s->duplicateCount, s->latestCount) << c.name;
+        }
+    }
+}
+
+std::string randomList(std::mt19937 &rng)
+{
+    static const char *const pieces[] = {
+        "a?id=1", "b?id=01", "c?id=1&id=2", "d?id=12", "e", "", "f?ID=1", "g?uid=3", "h?id=3",
+        "i?id=x", "\xff?id=2", "j?id=2\x80", "k?id=" "12345678901234567890", "l?id=1234567890&id=1234567890",
+    };
+    std::uniform_int_distribution<int> count(0, 12);
+    std::uniform_int_distribution<int> pick(0, sizeof pieces / sizeof *pieces - 1);
+    std::string text;
+    const int n = count(rng);
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            text += "\r\n";
+        text += pieces[pick(rng)];
+    }
+    if (rng() % 2)
+        text += "\r\n";
+    return text;
+}
+
+TEST(Extraction, AgreesWithLiteralLoopWhateverTheChunks)
+{
+    std::mt19937 rng(20261215);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string latestText = randomList(rng), previousText = randomList(rng);
+        const std::string before = (rng() % 2) ? "stale\r\n" : "";
+
+        StringLineList l1(latestText), p1(previousText), r1(before);
+        const auto expected = literalExtraction(l1, p1, r1);
+
+        // Chunk boundaries anywhere, empty lines included, must not change a byte.
+        StringLineList l2(latestText), p2(previousText), r2(before);
+        ExtractionOptions options;
+        int calls = 0;
+        options.processPendingEvents = [&] { ++calls; };
+        options.maxChunkBytes = 1 + rng() % 16;
+        const auto got = extractNewAddresses(l2, p2, r2, options);
+
+        ASSERT_EQ(got.has_value(), expected.has_value()) << latestText << " | " << previousText;
+        ASSERT_EQ(r2.wholeText(), r1.wholeText()) << latestText << " | " << previousText;
+        if (expected) {
+            EXPECT_EQ(got->latestCount, expected->latestCount);
+            EXPECT_EQ(got->previousCount, expected->previousCount);
+            EXPECT_EQ(got->duplicateCount, expected->duplicateCount);
+            EXPECT_EQ(got->resultCount, expected->resultCount);
+        }
+    }
+}
+
+TEST(Extraction, CallsBackBetweenChunksAndResultGrows)
+{
+    std::string latest, previous;
+    for (int i = 0; i < 5000; ++i) {
+        latest += "https://shop.example/item.htm?id=" + std::to_string(i) + "\r\n";
+        previous += "https://shop.example/item.htm?id=" + std::to_string(i * 2) + "\r\n";
+    }
+    StringLineList l(latest), p(previous), r;
+    ExtractionOptions options;
+    std::vector<std::size_t> seen;
+    options.processPendingEvents = [&] { seen.push_back(r.lineCount()); };
+    options.maxChunkBytes = 4096;
+    const auto s = extractNewAddresses(l, p, r, options);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->resultCount, 2500);
+    EXPECT_EQ(s->duplicateCount, 2500);
+    ASSERT_GT(seen.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LT(seen.front(), 2500u);
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include "linelist.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct ListCase {
+    const char *name;
+    std::string initial;
+    std::optional<std::string> appended; // appended once when set
+    std::string text;                    // whole text afterwards
+    std::vector<std::string> lines;      // every line afterwards
+};
+
+void PrintTo(const ListCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LineListRules : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(LineListRules, CountLinesAndWholeText)
+{
+    const ListCase &c = GetParam();
+    StringLineList list(c.initial);
+    if (c.appended)
+        list.append(*c.appended);
+
+    EXPECT_EQ(list.wholeText(), c.text);
+    ASSERT_EQ(list.lineCount(), c.lines.size());
+    for (std::size_t i = 0; i < c.lines.size(); ++i)
+        EXPECT_EQ(list.line(i), c.lines[i]) << "line " << i;
+    // Reading at or beyond the count gives the empty text.
+    EXPECT_EQ(list.line(c.lines.size()), "");
+    EXPECT_EQ(list.line(c.lines.size() + 7), "");
+}
+
+const std::string big(5000, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineListRules,
+    ::testing::Values(
+        ListCase{"Empty", "", std::nullopt, "", {}},
+        ListCase{"SingleCrLf", "\r\n", std::nullopt, "\r\n", {""}},
+        ListCase{"TwoLinesNoFinalBreak", "x\r\ny", std::nullopt, "x\r\ny", {"x", "y"}},
+        ListCase{"AppendAfterNoFinalBreak", "x\r\ny", "z", "x\r\ny\r\nz", {"x", "y", "z"}},
+        ListCase{"AppendAfterFinalBreak", "x\r\n", "z", "x\r\nz\r\n", {"x", "z"}},
+        ListCase{"EmptyLineBeforeFinalBreak", "x\r\n\r\n", std::nullopt, "x\r\n\r\n", {"x", ""}},
+        ListCase{"AppendEmptyToEmpty", "", "", "\r\n", {""}},
+        ListCase{"AppendEmptyAfterNoFinalBreak", "x", "", "x\r\n", {"x"}},
+        ListCase{"AppendHoldingBreaks", "", "a\r\nb\r\nc", "a\r\nb\r\nc\r\n", {"a", "b", "c"}},
+        ListCase{"AppendEndingInBreak", "", "a\r\n", "a\r\n\r\n", {"a", ""}},
+        // Only CR LF separates lines: a lone CR or LF stays inside its line.
+        ListCase{"LoneCrAndLf", "a\rb\nc\n\r", std::nullopt, "a\rb\nc\n\r", {"a\rb\nc\n\r"}},
+        ListCase{"CrCrLf", "a\r\r\nb", std::nullopt, "a\r\r\nb", {"a\r", "b"}},
+        ListCase{"NulAndInvalidUtf8Kept", std::string("a\0\xff\xfe", 4), "\xc3", std::string("a\0\xff\xfe\r\n\xc3", 7),
+                 {std::string("a\0\xff\xfe", 4), "\xc3"}},
+        // Long lines are returned whole, never cut at 4096 bytes.
+        ListCase{"LongLineWhole", big + "\r\nid=1", std::nullopt, big + "\r\nid=1", {big, "id=1"}}),
+    [](const ::testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
+
+TEST(LineList, AppendsBuildLinesAndClearEmpties)
+{
+    StringLineList list;
+    list.append("s1");
+    list.append("s2");
+    list.append("s3");
+    EXPECT_EQ(list.wholeText(), "s1\r\ns2\r\ns3\r\n");
+    EXPECT_EQ(list.lineCount(), 3u);
+    EXPECT_EQ(list.line(1), "s2");
+
+    list.clear();
+    EXPECT_EQ(list.lineCount(), 0u);
+    EXPECT_EQ(list.wholeText(), "");
+    list.clear();
+    EXPECT_EQ(list.lineCount(), 0u);
+}
+
+TEST(LineRules, NextLineWalksPiecesAndLineEnds)
+{
+    const std::string text = "ab\r\n\r\nc\rd\ne";
+    std::vector<std::string> pieces;
+    std::size_t pos = 0, end = 0;
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        pos = linerules::nextLine(text, pos, end);
+        pieces.push_back(text.substr(start, end - start));
+    }
+    EXPECT_EQ(pieces, (std::vector<std::string>{"ab", "", "c\rd\ne"}));
+}
+
+} // namespace
