@@ -1,0 +1,49 @@
+#pragma once
+// The program's error classes. Every error a command can raise derives from
+// Exception and carries its message as UTF-8 text; std::bad_alloc stands for
+// exhausted memory and is shown as "Out of memory".
+
+#include <stdexcept>
+#include <string>
+
+class Exception : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file that cannot be opened or read.
+class EFOpenError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A file that cannot be created or emptied.
+class EFCreateError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Fewer bytes written than asked for.
+class EWriteError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A failed file-system request, such as creating a folder.
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EOutOfMemory : public Exception {
+public:
+    EOutOfMemory() : Exception("Out of memory") {}
+};
+
+// The message to show for an error of any kind.
+inline std::string errorMessage(const std::exception &e)
+{
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return "Out of memory";
+    return e.what();
+}
