@@ -156,10 +156,12 @@ ExtractionSummary run(const Options &options, const CliStreams &streams)
     KeySet previousKeys;
     {
         std::unique_ptr<FileReader> previous = openInput(options.previous, streams.in);
+        KeySet::Inserter inserter(previousKeys);
         forEachLine(*previous, [&](std::string_view line) {
-            previousKeys.insertKeyOf(line);
+            inserter.add(line);
             ++summary.previousCount;
         });
+        inserter.finish();
     }
 
     std::optional<SafeFileWriter> file;
@@ -171,15 +173,20 @@ ExtractionSummary run(const Options &options, const CliStreams &streams)
         file.emplace(fileName);
     }
     Output output(file ? &*file : nullptr, fileName, streams.out);
-    forEachLine(*latest, [&](std::string_view line) {
-        ++summary.latestCount;
-        if (previousKeys.containsKeyOf(line)) {
+    auto judge = [&](std::string_view line, bool found) {
+        if (found) {
             ++summary.duplicateCount;
         } else {
             ++summary.resultCount;
             output.line(line);
         }
+    };
+    KeySet::Lookup<decltype(judge) &> lookup(previousKeys, judge);
+    forEachLine(*latest, [&](std::string_view line) {
+        ++summary.latestCount;
+        lookup.add(line);
     });
+    lookup.finish();
     output.flush();
     if (file) {
         try {
