@@ -1,0 +1,190 @@
+#include "listpane.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+
+#include <memory>
+#include <new>
+
+namespace {
+
+// Lets the pane change its text while it is read-only for the user, and keeps
+// the change out of the undo history: an undo step holding a whole import or
+// a cleared pane would cost as much memory as the text itself.
+class UnrecordedChange {
+public:
+    explicit UnrecordedChange(ListPane &pane) : m_pane(pane), m_readOnly(pane.isReadOnly())
+    {
+        if (m_readOnly)
+            m_pane.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0);
+        m_pane.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
+    }
+    ~UnrecordedChange()
+    {
+        m_pane.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        m_pane.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
+        if (m_readOnly)
+            m_pane.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 1);
+    }
+    UnrecordedChange(const UnrecordedChange &) = delete;
+    UnrecordedChange &operator=(const UnrecordedChange &) = delete;
+
+private:
+    ListPane &m_pane;
+    bool m_readOnly;
+};
+
+// A menu text from Qt's own text widgets, so that it follows the loaded
+// translation, with its shortcut shown the way Qt shows it.
+QString editText(const char *source, QKeySequence::StandardKey key)
+{
+    QString text = QCoreApplication::translate("QWidgetTextControl", source);
+    const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
+    if (!keys.isEmpty())
+        text += QLatin1Char('\t') + keys;
+    return text;
+}
+
+} // namespace
+
+ListPane::ListPane(QWidget *parent) : QsciScintilla(parent)
+{
+    configure();
+}
+
+ListPane::~ListPane() = default;
+
+void ListPane::configure()
+{
+    useUnstyledDocument();
+    setUtf8(true); // bytes go in and out unconverted; invalid UTF-8 shows as blobs
+    setEolMode(EolWindows);
+    setEolVisibility(false);
+    setWrapMode(WrapNone);
+    setMargins(0);
+    setAutoIndent(false);
+    setTabIndents(false);
+    setBackspaceUnindents(false);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
+    // The horizontal range follows the longest line shown, not a fixed width.
+    setScrollWidth(1);
+    setScrollWidthTracking(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setPaper(palette().color(QPalette::Base));
+    setColor(palette().color(QPalette::Text));
+}
+
+void ListPane::useUnstyledDocument()
+{
+    // A pane needs no styling: a document without style bytes halves the cost
+    // of a large append.
+    void *doc = reinterpret_cast<void *>(
+        SendScintilla(SCI_CREATEDOCUMENT, 0, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
+    SendScintilla(SCI_SETDOCPOINTER, 0, doc);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0, doc); // the pane now holds the only reference
+}
+
+void ListPane::clear()
+{
+    UnrecordedChange change(*this);
+    SendScintilla(SCI_CLEARALL);
+}
+
+std::string_view ListPane::textView() const
+{
+    const auto *data = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    const long length = SendScintilla(SCI_GETLENGTH);
+    if (!data || length <= 0)
+        return {};
+    return {data, static_cast<std::size_t>(length)};
+}
+
+void ListPane::appendRaw(std::string_view first, std::string_view second)
+{
+    {
+        UnrecordedChange change(*this);
+        for (std::string_view part : {first, second}) {
+            if (part.empty())
+                continue;
+            SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(part.size()), part.data());
+            throwIfOutOfMemory();
+        }
+    }
+    // Moves the caret to the end, drops the selection and scrolls to the caret.
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH)));
+}
+
+void ListPane::throwIfOutOfMemory()
+{
+    if (SendScintilla(SCI_GETSTATUS) == SC_STATUS_BADALLOC) {
+        SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+        throw std::bad_alloc();
+    }
+}
+
+QByteArray ListPane::withCrLfBreaks(const QByteArray &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '\r') {
+            out.append("\r\n");
+            if (i + 1 < text.size() && text.at(i + 1) == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out.append("\r\n");
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+bool ListPane::focusNextPrevChild(bool next)
+{
+    // Scintilla keeps Tab for itself; a pane hands it back to the focus chain.
+    return QWidget::focusNextPrevChild(next);
+}
+
+void ListPane::keyPressEvent(QKeyEvent *e)
+{
+    // Tab with Ctrl or Alt reaches here; it must not insert a tab either.
+    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
+        e->ignore();
+        return;
+    }
+    QsciScintilla::keyPressEvent(e);
+}
+
+QByteArray ListPane::fromMimeData(const QMimeData *source, bool &rectangular) const
+{
+    return withCrLfBreaks(QsciScintilla::fromMimeData(source, rectangular));
+}
+
+void ListPane::contextMenuEvent(QContextMenuEvent *e)
+{
+    const bool editable = !isReadOnly();
+    const bool selected = hasSelectedText();
+    QMenu menu(this);
+    menu.addAction(editText("&Undo", QKeySequence::Undo), this, &QsciScintilla::undo)
+        ->setEnabled(editable && isUndoAvailable());
+    menu.addAction(editText("&Redo", QKeySequence::Redo), this, &QsciScintilla::redo)
+        ->setEnabled(editable && isRedoAvailable());
+    menu.addSeparator();
+    menu.addAction(editText("Cu&t", QKeySequence::Cut), this, &QsciScintilla::cut)->setEnabled(editable && selected);
+    menu.addAction(editText("&Copy", QKeySequence::Copy), this, &QsciScintilla::copy)->setEnabled(selected);
+    menu.addAction(editText("&Paste", QKeySequence::Paste), this, &QsciScintilla::paste)
+        ->setEnabled(editable && SendScintilla(SCI_CANPASTE));
+    menu.addAction(editText("Delete", QKeySequence::UnknownKey), this, &QsciScintilla::removeSelectedText)
+        ->setEnabled(editable && selected);
+    menu.addSeparator();
+    menu.addAction(editText("Select All", QKeySequence::SelectAll), this, [this] { selectAll(true); })
+        ->setEnabled(SendScintilla(SCI_GETLENGTH) > 0);
+    menu.exec(e->globalPos());
+}
