@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 
 #include <memory>
 #include <new>
@@ -38,13 +40,13 @@ private:
 };
 
 // A menu text from Qt's own text widgets, so that it follows the loaded
-// translation, with its shortcut shown the way Qt shows it.
-QString editText(const char *source, QKeySequence::StandardKey key)
+// translation, with the key that the pane binds to the command.
+QString editText(const QsciScintilla &pane, const char *source, QsciCommand::Command command)
 {
     QString text = QCoreApplication::translate("QWidgetTextControl", source);
-    const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
-    if (!keys.isEmpty())
-        text += QLatin1Char('\t') + keys;
+    const QsciCommand *bound = pane.standardCommands()->find(command);
+    if (bound && bound->key() != 0)
+        text += QLatin1Char('\t') + QKeySequence(bound->key()).toString(QKeySequence::NativeText);
     return text;
 }
 
@@ -172,19 +174,20 @@ void ListPane::contextMenuEvent(QContextMenuEvent *e)
     const bool editable = !isReadOnly();
     const bool selected = hasSelectedText();
     QMenu menu(this);
-    menu.addAction(editText("&Undo", QKeySequence::Undo), this, &QsciScintilla::undo)
-        ->setEnabled(editable && isUndoAvailable());
-    menu.addAction(editText("&Redo", QKeySequence::Redo), this, &QsciScintilla::redo)
-        ->setEnabled(editable && isRedoAvailable());
+    auto add = [&](const QString &text, auto slot, bool enabled) {
+        menu.addAction(text, this, slot)->setEnabled(enabled);
+    };
+    add(editText(*this, "&Undo", QsciCommand::Undo), &QsciScintilla::undo, editable && isUndoAvailable());
+    add(editText(*this, "&Redo", QsciCommand::Redo), &QsciScintilla::redo, editable && isRedoAvailable());
     menu.addSeparator();
-    menu.addAction(editText("Cu&t", QKeySequence::Cut), this, &QsciScintilla::cut)->setEnabled(editable && selected);
-    menu.addAction(editText("&Copy", QKeySequence::Copy), this, &QsciScintilla::copy)->setEnabled(selected);
-    menu.addAction(editText("&Paste", QKeySequence::Paste), this, &QsciScintilla::paste)
-        ->setEnabled(editable && SendScintilla(SCI_CANPASTE));
-    menu.addAction(editText("Delete", QKeySequence::UnknownKey), this, &QsciScintilla::removeSelectedText)
-        ->setEnabled(editable && selected);
+    add(editText(*this, "Cu&t", QsciCommand::SelectionCut), &QsciScintilla::cut, editable && selected);
+    add(editText(*this, "&Copy", QsciCommand::SelectionCopy), &QsciScintilla::copy, selected);
+    add(editText(*this, "&Paste", QsciCommand::Paste), &QsciScintilla::paste,
+        editable && SendScintilla(SCI_CANPASTE) != 0);
+    add(QCoreApplication::translate("QWidgetTextControl", "Delete"), &QsciScintilla::removeSelectedText,
+        editable && selected);
     menu.addSeparator();
-    menu.addAction(editText("Select All", QKeySequence::SelectAll), this, [this] { selectAll(true); })
-        ->setEnabled(SendScintilla(SCI_GETLENGTH) > 0);
+    add(editText(*this, "Select All", QsciCommand::SelectAll), [this] { selectAll(true); },
+        SendScintilla(SCI_GETLENGTH) > 0);
     menu.exec(e->globalPos());
 }

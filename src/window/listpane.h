@@ -14,6 +14,9 @@ public:
     explicit ListPane(QWidget *parent = nullptr);
     ~ListPane() override;
 
+    // The line-list append, not Scintilla's, which would record an undo step.
+    using LineList::append;
+
     // Empties the pane. Never fails.
     void clear() override;
     // The pane's bytes, unchanged; valid until the pane next changes.

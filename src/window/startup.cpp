@@ -11,16 +11,16 @@
 #include <algorithm>
 #include <exception>
 
-bool installQtTranslation(QApplication &app, const QLocale &locale)
+QTranslator *installQtTranslation(QApplication &app, const QLocale &locale)
 {
     auto *translator = new QTranslator(&app);
     if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
-        return false;
+        return nullptr;
     }
     QCoreApplication::installTranslator(translator);
-    return true;
+    return translator;
 }
 
 void centreOnScreen(QWidget &window)
@@ -47,5 +47,6 @@ int runProgram(QApplication &app, AppServices &services,
     }
     centreOnScreen(*window);
     window->show();
+    centreOnScreen(*window); // again, now that the frame's size may be known
     return app.exec();
 }

@@ -9,11 +9,13 @@
 
 class AppServices;
 class QApplication;
+class QTranslator;
 class QWidget;
 
 // Installs Qt's own translation (button texts, file dialogs, edit menus) for
-// `locale` into `app`. Returns false, changing nothing, when none is installed.
-bool installQtTranslation(QApplication &app, const QLocale &locale);
+// `locale` into `app`, which owns it. Returns nullptr, changing nothing, when
+// none is installed for that language.
+QTranslator *installQtTranslation(QApplication &app, const QLocale &locale);
 
 // Places `window` at the centre of its screen, each coordinate at least 0.
 void centreOnScreen(QWidget &window);
