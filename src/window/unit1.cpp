@@ -141,6 +141,8 @@ private:
 TForm1::TForm1(AppServices &services, QWidget *parent) : QWidget(parent), m_services(services)
 {
     setObjectName(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("提取最新宝贝地址"));
     setFont(cjkFont(kWindowFontPixels));
     QPalette buttonFace = palette();

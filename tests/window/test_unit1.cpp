@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace {
 
 class Window : public ::testing::Test {
@@ -77,6 +79,7 @@ TEST_F(Window, ComponentsStandWhereTheLayoutPutsThem)
     EXPECT_EQ(form.objectName(), "Form1");
     EXPECT_EQ(form.windowTitle(), QStringLiteral("提取最新宝贝地址"));
     EXPECT_EQ(form.size(), QSize(950, 550));
+    EXPECT_TRUE(form.windowFlags().testFlags(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
     EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
     for (const Component &c : kLayout) {
         auto *widget = form.findChild<QWidget *>(QLatin1String(c.name));
@@ -210,6 +213,24 @@ TEST_F(Window, DuringARunTheWindowIsLockedAndAfterItTheFocusIsBackOnButton1)
     EXPECT_TRUE(services.boxes[0].text.contains(QStringLiteral("处理完之后新的宝贝地址有 39999 个。")));
     EXPECT_FALSE(form.mmo1->isReadOnly() || form.mmo2->isReadOnly() || form.mmo3->isReadOnly());
     EXPECT_TRUE(form.Button1->isEnabled() && form.Button7->isEnabled());
+    EXPECT_EQ(focusName(), "Button1");
+    EXPECT_FALSE(form.isRunning());
+}
+
+TEST_F(Window, AFailedRunKeepsWhatItAppendedUnlocksAndShowsTheError)
+{
+    fillForLongRun(form);
+    services.onPendingEvents = [] { throw std::bad_alloc(); };
+    form.Button1->setFocus();
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    EXPECT_GT(form.mmo3->lineCount(), 0u);
+    EXPECT_LT(form.mmo3->lineCount(), 39999u);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, "Out of memory.");
+    EXPECT_EQ(services.boxes[0].flags, 0x10);
+    EXPECT_FALSE(form.mmo1->isReadOnly() || form.mmo3->isReadOnly());
+    EXPECT_TRUE(form.Button1->isEnabled());
     EXPECT_EQ(focusName(), "Button1");
     EXPECT_FALSE(form.isRunning());
 }
