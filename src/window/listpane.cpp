@@ -15,17 +15,24 @@ namespace {
 
 // Lets the pane change its text while it is read-only for the user, and keeps
 // the change out of the undo history: an undo step holding a whole import or
-// a cleared pane would cost as much memory as the text itself.
+// a cleared pane would cost as much memory as the text itself. Modification
+// notices are held back meanwhile: the widget answers each one by counting the
+// characters up to the change, so that every chunk appended to a long pane
+// would cost a walk over the whole text.
 class UnrecordedChange {
 public:
-    explicit UnrecordedChange(ListPane &pane) : m_pane(pane), m_readOnly(pane.isReadOnly())
+    explicit UnrecordedChange(ListPane &pane)
+        : m_pane(pane), m_readOnly(pane.isReadOnly()),
+          m_eventMask(pane.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK))
     {
         if (m_readOnly)
             m_pane.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0);
         m_pane.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
+        m_pane.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
     }
     ~UnrecordedChange()
     {
+        m_pane.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_eventMask));
         m_pane.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
         m_pane.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
         if (m_readOnly)
@@ -37,6 +44,7 @@ public:
 private:
     ListPane &m_pane;
     bool m_readOnly;
+    long m_eventMask;
 };
 
 // A menu text from Qt's own text widgets, so that it follows the loaded
