@@ -4,6 +4,7 @@
 #include "scriptedservices.h"
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -170,6 +171,22 @@ TEST(RealMessageBox, ActiveWindowAndFocusComeBack)
     QTest::qWait(0);
     EXPECT_EQ(QApplication::activeWindow(), &window);
     EXPECT_EQ(QApplication::focusWidget(), second);
+
+    // The same after a file dialog, here cancelled with Esc.
+    first->setFocus();
+    bool dialogShown = false;
+    whenModalShows<QFileDialog>([&](QFileDialog &dialog) {
+        dialogShown = true;
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    AppServices services;
+    EXPECT_FALSE(services.execFileDialog(dialog));
+    EXPECT_TRUE(dialogShown);
+    QTest::qWait(0);
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), first);
 }
 
 } // namespace
