@@ -58,13 +58,15 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
         const std::string_view text = previous.textView();
         std::size_t pos = 0;
         std::size_t end = 0;
+        KeySet::Inserter inserter(previousKeys);
         while (pos < text.size()) {
             const std::size_t start = pos;
             pos = linerules::nextLine(text, pos, end);
-            previousKeys.insertKeyOf(text.substr(start, end - start));
+            inserter.add(text.substr(start, end - start));
             if (pacer.due())
                 pacer.run();
         }
+        inserter.finish();
     }
 
     ExtractionSummary summary;
@@ -78,14 +80,8 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
         chunkLines = 0;
     };
 
-    const std::string_view text = latest.textView();
-    std::size_t pos = 0;
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < latestLines; ++i) {
-        const std::size_t start = pos;
-        pos = linerules::nextLine(text, pos, end);
-        const std::string_view line = text.substr(start, end - start);
-        if (previousKeys.containsKeyOf(line)) {
+    auto judge = [&](std::string_view line, bool found) {
+        if (found) {
             ++summary.duplicateCount;
         } else {
             if (chunkLines > 0)
@@ -95,14 +91,24 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
             if (chunk.size() >= options.maxChunkBytes) {
                 flush();
                 pacer.run();
-                continue;
+                return;
             }
         }
         if (pacer.due()) {
             flush();
             pacer.run();
         }
+    };
+    KeySet::Lookup<decltype(judge) &> lookup(previousKeys, judge);
+    const std::string_view text = latest.textView();
+    std::size_t pos = 0;
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < latestLines; ++i) {
+        const std::size_t start = pos;
+        pos = linerules::nextLine(text, pos, end);
+        lookup.add(text.substr(start, end - start));
     }
+    lookup.finish();
     flush();
 
     summary.latestCount = static_cast<std::int64_t>(latest.lineCount());

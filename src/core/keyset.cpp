@@ -56,27 +56,67 @@ void KeySet::keyOf(std::string_view line, Key &key)
 
 void KeySet::reserve(std::size_t keys)
 {
-    while (keys * 2 > m_slots.size())
-        grow();
+    std::size_t slots = m_slots.size();
+    while (keys * 2 > slots)
+        slots *= 2;
+    if (slots != m_slots.size())
+        rehash(slots);
+}
+
+void KeySet::insert(Key &key)
+{
+    if (key.isLong)
+        m_long.insert(key.text);
+    else
+        insertPacked(key.code);
+}
+
+bool KeySet::contains(const Key &key) const
+{
+    if (key.isLong)
+        return m_long.count(key.text) != 0;
+    return containsPacked(key.code);
 }
 
 void KeySet::insertKeyOf(std::string_view line)
 {
     Key key;
     keyOf(line, key);
-    if (key.isLong)
-        m_long.insert(std::move(key.text));
-    else
-        insertPacked(key.code);
+    insert(key);
 }
 
 bool KeySet::containsKeyOf(std::string_view line) const
 {
     thread_local Key key;
     keyOf(line, key);
-    if (key.isLong)
-        return m_long.count(key.text) != 0;
-    return containsPacked(key.code);
+    return contains(key);
+}
+
+void KeySet::prefetch(std::uint64_t code) const
+{
+    __builtin_prefetch(&m_slots[mix(code) & (m_slots.size() - 1)]);
+}
+
+void KeySet::Inserter::add(std::string_view line)
+{
+    keyOf(line, m_key);
+    if (m_key.isLong)
+        m_set.m_long.insert(m_key.text);
+    else
+        m_codes.push_back(m_key.code);
+}
+
+void KeySet::Inserter::finish()
+{
+    m_set.reserve(m_set.m_packedCount + m_codes.size());
+    const std::size_t n = m_codes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kKeyPipelineDepth < n)
+            m_set.prefetch(m_codes[i + kKeyPipelineDepth]);
+        m_set.insertPacked(m_codes[i]);
+    }
+    m_codes.clear();
+    m_codes.shrink_to_fit();
 }
 
 void KeySet::insertPacked(std::uint64_t code)
@@ -108,7 +148,12 @@ bool KeySet::containsPacked(std::uint64_t code) const
 
 void KeySet::grow()
 {
-    std::vector<std::uint64_t> old(m_slots.size() * 2, kEmptySlot);
+    rehash(m_slots.size() * 2);
+}
+
+void KeySet::rehash(std::size_t slots)
+{
+    std::vector<std::uint64_t> old(slots, kEmptySlot);
     old.swap(m_slots);
     const std::size_t mask = m_slots.size() - 1;
     for (std::uint64_t code : old) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class KeySet {
@@ -25,11 +26,19 @@ public:
 
     std::size_t size() const { return m_packedCount + m_long.size(); }
 
+    class Inserter;
+    template <typename Done>
+    class Lookup;
+
     // The packed code of a key of at most 19 digits: all keys of length L map to
     // (10^L - 1) / 9 + value, which is one-to-one across lengths.
     static constexpr int kMaxPackedDigits = 19;
 
 private:
+    friend class Inserter;
+    template <typename Done>
+    friend class Lookup;
+
     struct Key {
         std::uint64_t code = 0;
         bool isLong = false;
@@ -40,8 +49,86 @@ private:
     void insertPacked(std::uint64_t code);
     bool containsPacked(std::uint64_t code) const;
     void grow();
+    void rehash(std::size_t slots);
+    void prefetch(std::uint64_t code) const;
+    void insert(Key &key);
+    bool contains(const Key &key) const;
 
     std::vector<std::uint64_t> m_slots;
     std::size_t m_packedCount = 0;
     std::unordered_set<std::string> m_long;
+};
+
+// Table slots of a large set are cache misses. These two helpers keep a few keys
+// in flight: each key's slot is prefetched when its line is scanned and probed
+// some lines later, which hides most of the memory latency. Results come out in
+// the order the lines went in.
+inline constexpr std::size_t kKeyPipelineDepth = 16;
+
+// Adds the keys of many lines: call add(line) for each, then finish(). The
+// packed codes are gathered first, so that the table is sized once and filled
+// with its slots prefetched. Keys not yet finished when it is destroyed are
+// dropped.
+class KeySet::Inserter {
+public:
+    explicit Inserter(KeySet &set) : m_set(set) {}
+    Inserter(const Inserter &) = delete;
+    Inserter &operator=(const Inserter &) = delete;
+
+    void add(std::string_view line);
+    void finish();
+
+private:
+    KeySet &m_set;
+    Key m_key;
+    std::vector<std::uint64_t> m_codes;
+};
+
+// Looks up the keys of many lines: add(line) queues the line (its bytes are
+// copied); done(line, found) is called for every line, in order, while later
+// lines are added or at finish().
+template <typename Done>
+class KeySet::Lookup {
+public:
+    Lookup(const KeySet &set, Done done) : m_set(set), m_done(std::forward<Done>(done)) {}
+    Lookup(const Lookup &) = delete;
+    Lookup &operator=(const Lookup &) = delete;
+
+    void add(std::string_view line)
+    {
+        if (m_count == kKeyPipelineDepth)
+            resolveOldest();
+        Slot &slot = m_slots[(m_head + m_count) % kKeyPipelineDepth];
+        slot.line.assign(line.data(), line.size());
+        keyOf(line, slot.key);
+        if (!slot.key.isLong)
+            m_set.prefetch(slot.key.code);
+        ++m_count;
+    }
+
+    void finish()
+    {
+        while (m_count > 0)
+            resolveOldest();
+    }
+
+private:
+    struct Slot {
+        std::string line;
+        Key key;
+    };
+
+    void resolveOldest()
+    {
+        Slot &slot = m_slots[m_head];
+        m_head = (m_head + 1) % kKeyPipelineDepth;
+        --m_count;
+        m_done(std::string_view(slot.line), m_set.contains(slot.key));
+    }
+
+    const KeySet &m_set;
+    Done m_done;
+    Slot m_slots[kKeyPipelineDepth];
+    std::size_t m_head = 0;
+    std::size_t m_count = 0;
 };

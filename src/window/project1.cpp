@@ -1,13 +1,19 @@
-// Placeholder start-up until the main window lands: shows the caption only.
+// The program's start-up: the application, Qt's translation, the main window.
+#include "appservices.h"
+#include "startup.h"
+#include "unit1.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QWidget>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QLabel window(QStringLiteral("提取最新宝贝地址"));
-    window.setWindowTitle(QStringLiteral("提取最新宝贝地址"));
-    window.resize(950, 550);
-    window.show();
-    return app.exec();
+    installQtTranslation(app, QLocale::system());
+    AppServices services;
+    return runProgram(app, services, [&services]() -> std::unique_ptr<QWidget> {
+        auto window = std::make_unique<TForm1>(services);
+        Form1 = window.get();
+        return window;
+    });
 }

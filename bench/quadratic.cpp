@@ -1,0 +1,64 @@
+// The extraction as first specified, literally: for every latest line, a fresh
+// regular expression computes its key, then the previous list is scanned from
+// the bottom with a fresh key computation for every visited line; one append
+// per new line. The yardstick for how far the linear version has come.
+//   quadratic LATEST PREVIOUS > new.txt
+#include "extraction.h"
+#include "filereader.h"
+
+#include <cstdio>
+#include <regex>
+#include <vector>
+
+namespace {
+
+std::string regexKey(const std::string &line)
+{
+    const std::regex pattern("id=(\\d+)"); // one object per call, as first built
+    std::string key;
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), pattern); it != std::sregex_iterator(); ++it)
+        key += (*it)[1].str();
+    return key;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: quadratic LATEST PREVIOUS\n");
+        return 2;
+    }
+    // Lines are indexed up front, as the original edit control keeps a line
+    // index: the yardstick is the key loop, not line look-up.
+    const auto lines = [](const std::string &text) {
+        std::vector<std::string> out;
+        std::size_t pos = 0, end = 0;
+        while (pos < text.size()) {
+            const std::size_t start = pos;
+            pos = linerules::nextLine(text, pos, end);
+            out.emplace_back(text, start, end - start);
+        }
+        return out;
+    };
+    StringLineList latestText, previousText, result;
+    latestText.append(loadTextFile(argv[1]));
+    previousText.append(loadTextFile(argv[2]));
+    const std::vector<std::string> latest = lines(latestText.wholeText());
+    const std::vector<std::string> previous = lines(previousText.wholeText());
+
+    for (const std::string &line : latest) {
+        const std::string key = regexKey(line);
+        bool isNew = true;
+        for (std::size_t j = previous.size(); j-- > 0;) {
+            if (regexKey(previous[j]) == key) {
+                isNew = false;
+                break;
+            }
+        }
+        if (isNew)
+            result.append(line);
+    }
+    const std::string_view out = result.textView();
+    return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() ? 0 : 1;
+}

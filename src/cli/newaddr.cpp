@@ -1,0 +1,257 @@
+#include "newaddr.h"
+
+#include "errors.h"
+#include "extraction.h"
+#include "filenames.h"
+#include "filereader.h"
+#include "keyset.h"
+#include "safewriter.h"
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#ifndef NEWADDR_VERSION
+#define NEWADDR_VERSION "1.0.0.1"
+#endif
+
+namespace {
+
+constexpr std::size_t kOutputBufferBytes = 1024 * 1024;
+const char kStdinName[] = "标准输入";
+
+const char kHelp[] =
+    "用法：newaddr [选项] 最新文件 上次文件\n"
+    "\n"
+    "找出新的宝贝地址：最新文件中，宝贝编号（每个 \"id=\" 后面紧跟的数字，依次连接）\n"
+    "与上次文件中任何一行都不相同的行，按原来的顺序原样输出，每行以 CR LF 结尾。\n"
+    "文件按行读取：CR LF、单独的 CR 或 LF 都结束一行，遇到零字节时文件内容结束。\n"
+    "文件名写成 - 表示标准输入（两个文件不能都是 -）。\n"
+    "\n"
+    "选项：\n"
+    "  -o, --output 文件  把结果写入该文件（名字原样使用，缺少的文件夹会自动创建；\n"
+    "                     写入失败时原有文件保持不变）。不给此选项时写到标准输出\n"
+    "  -q, --quiet        不显示统计信息\n"
+    "  -h, --help         显示本帮助后退出\n"
+    "      --version      显示版本号后退出\n"
+    "\n"
+    "统计信息与窗口中的提示相同，写到标准错误。\n"
+    "退出码：0 成功（不论有没有新的宝贝地址）；1 文件无法读取或写入；2 用法错误。\n";
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A failure with the message already worded for the user.
+struct RunError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    std::string latest;
+    std::string previous;
+    std::optional<std::string> output;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+Options parseArguments(const std::vector<std::string> &args)
+{
+    Options options;
+    std::vector<std::string> files;
+    bool onlyFiles = false;
+    auto setOutput = [&](const std::string &option, const std::string &name) {
+        if (options.output)
+            throw UsageError("选项 " + option + " 只能给一次");
+        if (name.empty())
+            throw UsageError("选项 " + option + " 的文件名不能为空");
+        options.output = name;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (onlyFiles || arg.size() < 2 || arg[0] != '-') {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            onlyFiles = true;
+        } else if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            return options;
+        } else if (arg == "--version") {
+            options.version = true;
+            return options;
+        } else if (arg == "-q" || arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "-o" || arg == "--output") {
+            if (i + 1 == args.size())
+                throw UsageError("选项 " + arg + " 后面缺少文件名");
+            setOutput(arg, args[++i]);
+        } else if (arg.compare(0, 9, "--output=") == 0) {
+            setOutput("--output", arg.substr(9));
+        } else {
+            throw UsageError("不认识的选项：" + arg);
+        }
+    }
+    if (files.size() < 2)
+        throw UsageError(files.empty() ? "缺少最新文件和上次文件" : "缺少上次文件");
+    if (files.size() > 2)
+        throw UsageError("多余的参数：" + files[2]);
+    if (files[0] == "-" && files[1] == "-")
+        throw UsageError("最新文件和上次文件不能都是标准输入（-）");
+    options.latest = files[0];
+    options.previous = files[1];
+    return options;
+}
+
+std::unique_ptr<FileReader> openInput(const std::string &name, int stdinFd)
+{
+    if (name == "-")
+        return std::make_unique<FileReader>(stdinFd, kStdinName);
+    return std::make_unique<FileReader>(name);
+}
+
+// Collects output lines and hands them on in large writes, to the safe writer
+// of -o or straight to standard output.
+class Output {
+public:
+    Output(SafeFileWriter *file, std::string fileName, int fd)
+        : m_file(file), m_fileName(std::move(fileName)), m_fd(fd)
+    {
+        m_buffer.reserve(kOutputBufferBytes + 4096);
+    }
+
+    void line(std::string_view text)
+    {
+        m_buffer.append(text);
+        m_buffer.append("\r\n", 2);
+        if (m_buffer.size() >= kOutputBufferBytes)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_file) {
+            try {
+                m_file->write(m_buffer);
+            } catch (const EWriteError &) {
+                throw RunError("写入文件 \"" + m_fileName + "\" 失败：" + systemCause(m_file->failure()));
+            }
+        } else if (const int err = writeAll(m_fd, m_buffer)) {
+            throw RunError("写入标准输出失败：" + systemCause(err));
+        }
+        m_buffer.clear();
+    }
+
+private:
+    SafeFileWriter *m_file;
+    std::string m_fileName;
+    int m_fd;
+    std::string m_buffer;
+};
+
+ExtractionSummary run(const Options &options, const CliStreams &streams)
+{
+    ExtractionSummary summary;
+    std::unique_ptr<FileReader> latest = openInput(options.latest, streams.in);
+    KeySet previousKeys;
+    {
+        std::unique_ptr<FileReader> previous = openInput(options.previous, streams.in);
+        KeySet::Inserter inserter(previousKeys);
+        forEachLine(*previous, [&](std::string_view line) {
+            inserter.add(line);
+            ++summary.previousCount;
+        });
+        inserter.finish();
+    }
+
+    std::optional<SafeFileWriter> file;
+    std::string fileName;
+    if (options.output) {
+        fileName = absolutePath(*options.output);
+        // A folder that cannot be made shows up as the file's create error.
+        createFolders(folderPart(fileName));
+        file.emplace(fileName);
+    }
+    Output output(file ? &*file : nullptr, fileName, streams.out);
+    auto judge = [&](std::string_view line, bool found) {
+        if (found) {
+            ++summary.duplicateCount;
+        } else {
+            ++summary.resultCount;
+            output.line(line);
+        }
+    };
+    KeySet::Lookup<decltype(judge) &> lookup(previousKeys, judge);
+    forEachLine(*latest, [&](std::string_view line) {
+        ++summary.latestCount;
+        lookup.add(line);
+    });
+    lookup.finish();
+    output.flush();
+    if (file) {
+        try {
+            file->commit();
+        } catch (const EWriteError &) {
+            throw RunError("写入文件 \"" + fileName + "\" 失败：" + systemCause(file->failure()));
+        }
+    }
+    return summary;
+}
+
+void say(int fd, const std::string &text)
+{
+    (void)writeAll(fd, text);
+}
+
+// The window's summary, one line per line of the terminal.
+std::string summaryLines(const ExtractionSummary &summary)
+{
+    const std::string text = summaryText(summary);
+    std::string lines;
+    for (std::size_t pos = 0;;) {
+        const std::size_t crlf = text.find("\r\n", pos);
+        lines.append(text, pos, crlf == std::string::npos ? std::string::npos : crlf - pos);
+        lines += '\n';
+        if (crlf == std::string::npos)
+            return lines;
+        pos = crlf + 2;
+    }
+}
+
+} // namespace
+
+int runNewaddr(const std::vector<std::string> &args, const CliStreams &streams)
+{
+    Options options;
+    try {
+        options = parseArguments(args);
+    } catch (const UsageError &e) {
+        say(streams.err, std::string("newaddr：") + e.what() + "\n请用 \"newaddr --help\" 查看用法。\n");
+        return 2;
+    }
+    if (options.help) {
+        say(streams.out, kHelp);
+        return 0;
+    }
+    if (options.version) {
+        say(streams.out, NEWADDR_VERSION "\n");
+        return 0;
+    }
+
+    try {
+        const ExtractionSummary summary = run(options, streams);
+        if (!options.quiet)
+            say(streams.err, summaryLines(summary));
+        return 0;
+    } catch (const RunError &e) {
+        say(streams.err, std::string("newaddr：") + e.what() + "\n");
+    } catch (const EFOpenError &e) {
+        say(streams.err, std::string("newaddr：读取失败：") + e.what() + "\n");
+    } catch (const Exception &e) {
+        // Creating the output file or its folders; the message names the file.
+        say(streams.err, std::string("newaddr：写入失败：") + e.what() + "\n");
+    } catch (const std::exception &e) {
+        say(streams.err, "newaddr：执行失败：" + errorMessage(e) + "\n");
+    }
+    return 1;
+}

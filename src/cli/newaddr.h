@@ -1,0 +1,19 @@
+#pragma once
+// The command-line companion: the window's extraction for scripts. It reads the
+// previous list's keys, then streams the latest list and writes every line whose
+// key is new, so memory grows with the previous list only.
+
+#include <string>
+#include <vector>
+
+// The descriptors the command reads and writes; main passes the standard ones.
+struct CliStreams {
+    int in = 0;
+    int out = 1;
+    int err = 2;
+};
+
+// Runs newaddr with `args` (without the program name). Returns the exit code:
+// 0 on success, 1 when a file cannot be read or written, 2 on a usage error.
+// Never throws.
+int runNewaddr(const std::vector<std::string> &args, const CliStreams &streams = {});

@@ -1,0 +1,105 @@
+#include "filenames.h"
+
+#include "errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool isFolder(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void dropTrailingSlashes(std::string &path)
+{
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+}
+
+} // namespace
+
+std::string systemCause(int err)
+{
+    char buffer[256];
+    // The GNU strerror_r returns the text, which need not be in the buffer.
+    std::string cause = ::strerror_r(err, buffer, sizeof buffer);
+    while (!cause.empty()) {
+        const unsigned char c = static_cast<unsigned char>(cause.back());
+        if (c != ' ' && c != '.' && c >= 0x20 && c != 0x7f)
+            break;
+        cause.pop_back();
+    }
+    return cause;
+}
+
+std::string absolutePath(const std::string &name)
+{
+    if (!name.empty() && name[0] == '/')
+        return name;
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return name;
+        buffer.resize(buffer.size() * 2);
+    }
+    std::string path = buffer.data();
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path + name;
+}
+
+bool fileExists(const std::string &name)
+{
+    struct stat st;
+    return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string withTxtExtension(const std::string &name)
+{
+    if (name.size() >= 3) {
+        const char *tail = name.data() + name.size() - 3;
+        bool txt = true;
+        for (int i = 0; i < 3; ++i) {
+            char c = tail[i];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            txt = txt && c == "txt"[i];
+        }
+        if (txt)
+            return name;
+    }
+    return name + ".txt";
+}
+
+std::string folderPart(const std::string &name)
+{
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+bool createFolders(const std::string &path)
+{
+    if (path.empty())
+        throw EInOutError("Unable to create directory");
+    // Walk outward to the first folder that exists, then create inward.
+    std::vector<std::string> missing;
+    std::string dir = path;
+    dropTrailingSlashes(dir);
+    while (!dir.empty() && !isFolder(dir)) {
+        missing.push_back(dir);
+        dir = folderPart(dir);
+        dropTrailingSlashes(dir);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0 && !(errno == EEXIST && isFolder(*it)))
+            return false;
+    }
+    return true;
+}

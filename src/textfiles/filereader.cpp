@@ -1,0 +1,115 @@
+#include "filereader.h"
+
+#include "errors.h"
+#include "filenames.h"
+
+#include <cerrno>
+#include <limits>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FileReader::FileReader(const std::string &name) : m_owned(true), m_name(absolutePath(name))
+{
+    m_fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        fail(errno);
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0) {
+        const int err = errno;
+        ::close(m_fd);
+        fail(err);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(m_fd);
+        fail(EISDIR);
+    }
+    if (S_ISREG(st.st_mode))
+        m_expected = static_cast<std::uint64_t>(st.st_size);
+}
+
+FileReader::FileReader(int fd, std::string displayName) : m_fd(fd), m_name(std::move(displayName))
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        fail(errno);
+    if (S_ISDIR(st.st_mode))
+        fail(EISDIR);
+    if (S_ISREG(st.st_mode)) {
+        // Standard input may start anywhere in a file; count from there.
+        const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+        if (at >= 0 && at <= st.st_size)
+            m_expected = static_cast<std::uint64_t>(st.st_size - at);
+    }
+}
+
+FileReader::~FileReader()
+{
+    if (m_owned && m_fd >= 0)
+        ::close(m_fd);
+}
+
+void FileReader::fail(int err) const
+{
+    throw EFOpenError("Cannot open file \"" + m_name + "\". " + systemCause(err));
+}
+
+std::size_t FileReader::read(char *buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, size);
+        if (n > 0) {
+            m_read += static_cast<std::uint64_t>(n);
+            return static_cast<std::size_t>(n);
+        }
+        if (n == 0) {
+            // The file shrank under us: what was read is not the whole file.
+            if (m_read < m_expected)
+                fail(EIO);
+            return 0;
+        }
+        if (errno != EINTR)
+            fail(errno);
+    }
+}
+
+std::string readWholeFile(const std::string &name)
+{
+    FileReader reader(name);
+    if (reader.expectedSize() > std::numeric_limits<std::size_t>::max() / 2)
+        throw std::bad_alloc();
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(reader.expectedSize()));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() + kReadBlockBytes); // a pipe, or a file that grew
+        const std::size_t n = reader.read(&bytes[filled], bytes.size() - filled);
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+std::string loadTextFile(const std::string &name)
+{
+    FileReader reader(name);
+    LineJoiner joiner;
+    bool reserved = false;
+    forEachLine(reader, [&](std::string_view line) {
+        if (!reserved) {
+            // Sized once real lines arrive, so that a huge file whose text ends at
+            // its first bytes asks for no memory. Lone LFs grow the text a little.
+            reserved = true;
+            const std::uint64_t size = reader.expectedSize();
+            if (size < std::numeric_limits<std::size_t>::max() / 2)
+                joiner.text().reserve(static_cast<std::size_t>(size + size / 8 + 64));
+        }
+        joiner(line);
+    });
+    return std::move(joiner.text());
+}

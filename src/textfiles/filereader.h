@@ -1,0 +1,67 @@
+#pragma once
+// Reading text files: whole, or block by block through the line splitter, so
+// that the import, the command line and the fuzzers all read by the same rules.
+
+#include "linesplitter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// An open file read from start to end. Every failure, including a read that
+// ends before the size the file had when it was opened, throws EFOpenError
+// with "Cannot open file \"<full path>\". <cause>".
+class FileReader {
+public:
+    // Opens `name` for reading; a folder is refused with the cause EISDIR.
+    explicit FileReader(const std::string &name);
+    // Reads from an open descriptor that stays open afterwards (standard input).
+    // `displayName` stands for the file in messages.
+    FileReader(int fd, std::string displayName);
+    ~FileReader();
+    FileReader(const FileReader &) = delete;
+    FileReader &operator=(const FileReader &) = delete;
+
+    // Reads up to `size` bytes into `buffer`; 0 only at the end of the file.
+    std::size_t read(char *buffer, std::size_t size);
+
+    // The size of a regular file when it was opened; 0 for pipes and the like.
+    std::uint64_t expectedSize() const { return m_expected; }
+    const std::string &displayName() const { return m_name; }
+
+private:
+    [[noreturn]] void fail(int err) const;
+
+    int m_fd = -1;
+    bool m_owned = false;
+    std::string m_name;
+    std::uint64_t m_expected = 0;
+    std::uint64_t m_read = 0;
+};
+
+inline constexpr std::size_t kReadBlockBytes = 256 * 1024;
+
+// Reads `reader` to its first zero byte or its end, calling sink(line) for each
+// line. Holds one block and one partial line at a time, never the whole file.
+template <typename Sink>
+void forEachLine(FileReader &reader, Sink &&sink, std::size_t blockBytes = kReadBlockBytes)
+{
+    std::unique_ptr<char[]> block(new char[blockBytes]);
+    LineSplitter splitter;
+    while (!splitter.ended()) {
+        const std::size_t n = reader.read(block.get(), blockBytes);
+        if (n == 0)
+            break;
+        splitter.feed(std::string_view(block.get(), n), sink);
+    }
+    splitter.finish(sink);
+}
+
+// The whole file as bytes. A file too large for memory throws std::bad_alloc.
+std::string readWholeFile(const std::string &name);
+
+// What the import appends to a pane: the file's lines joined with CR LF, with
+// no final line break. Reading stops at the first zero byte. Throws EFOpenError
+// or std::bad_alloc.
+std::string loadTextFile(const std::string &name);

@@ -1,0 +1,134 @@
+#pragma once
+// How a text file's bytes become lines. A line runs to the next CR, the next LF
+// or the end of the text; then one CR is passed over if one follows, and after
+// it one LF if one follows. So CR LF, a lone CR and a lone LF each end one line,
+// while LF CR and CR CR LF each end two lines with an empty line between them.
+// A line break at the very end opens no further line, and the first zero byte
+// ends the text for good. No byte is ever converted.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+// Splits a byte stream fed in blocks of any size. A CR at the end of one block
+// and an LF at the start of the next make one line break, exactly as if the
+// blocks had come in one piece.
+class LineSplitter {
+public:
+    // Calls sink(std::string_view line) for every line the block completes. The
+    // view is valid only during the call. Does nothing once the text has ended.
+    // Throws only what the sink throws, or std::bad_alloc.
+    template <typename Sink>
+    void feed(std::string_view block, Sink &&sink);
+
+    // Ends the text: hands a last line that no line break closed to the sink.
+    template <typename Sink>
+    void finish(Sink &&sink);
+
+    // True once a zero byte has been seen (or finish called): later bytes are ignored.
+    bool ended() const { return m_ended; }
+
+private:
+    std::string m_partial;  // the start of a line that runs on into the next block
+    bool m_afterCr = false; // the last block ended with a CR that closed a line
+    bool m_ended = false;
+};
+
+// Joins lines with CR LF between them and no break after the last one: the text
+// that the import appends to a pane.
+class LineJoiner {
+public:
+    void operator()(std::string_view line)
+    {
+        if (m_any)
+            m_text.append("\r\n", 2);
+        m_any = true;
+        m_text.append(line);
+    }
+    std::string &text() { return m_text; }
+
+private:
+    std::string m_text;
+    bool m_any = false;
+};
+
+// The lines of a whole text, joined with CR LF and without a final line break.
+// An empty text, one whose first byte is zero, and the text CR LF all give the
+// empty text. Fails only with std::bad_alloc.
+inline std::string joinLines(std::string_view bytes)
+{
+    LineJoiner joiner;
+    joiner.text().reserve(bytes.size());
+    LineSplitter splitter;
+    splitter.feed(bytes, joiner);
+    splitter.finish(joiner);
+    return std::move(joiner.text());
+}
+
+template <typename Sink>
+void LineSplitter::feed(std::string_view block, Sink &&sink)
+{
+    if (m_ended || block.empty())
+        return;
+    const char *const data = block.data();
+    std::size_t size = block.size();
+    if (const void *nul = std::memchr(data, '\0', size)) {
+        size = static_cast<std::size_t>(static_cast<const char *>(nul) - data);
+        m_ended = true;
+    }
+    std::size_t pos = 0;
+    if (m_afterCr && size > 0) {
+        m_afterCr = false;
+        if (data[0] == '\n')
+            pos = 1;
+    }
+
+    // Positions of the next CR and the next LF at or after pos (size when none).
+    // Each is searched again only once pos has passed it, so a file that uses
+    // only one kind of break is still scanned once per kind, not once per line.
+    auto next = [&](char c) {
+        const void *hit = std::memchr(data + pos, c, size - pos);
+        return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - data) : size;
+    };
+    std::size_t cr = next('\r');
+    std::size_t lf = next('\n');
+    while (pos < size) {
+        if (cr < pos)
+            cr = next('\r');
+        if (lf < pos)
+            lf = next('\n');
+        const std::size_t stop = std::min(cr, lf);
+        if (stop == size) {
+            m_partial.append(data + pos, size - pos);
+            return;
+        }
+        if (m_partial.empty()) {
+            sink(std::string_view(data + pos, stop - pos));
+        } else {
+            m_partial.append(data + pos, stop - pos);
+            sink(std::string_view(m_partial));
+            m_partial.clear();
+        }
+        pos = stop + 1;
+        if (data[stop] == '\r') {
+            if (pos == size)
+                m_afterCr = true;
+            else if (data[pos] == '\n')
+                ++pos;
+        }
+    }
+}
+
+template <typename Sink>
+void LineSplitter::finish(Sink &&sink)
+{
+    // Every empty line was closed by a break, so only bytes left over make a line.
+    if (!m_partial.empty()) {
+        sink(std::string_view(m_partial));
+        m_partial.clear();
+    }
+    m_afterCr = false;
+    m_ended = true;
+}

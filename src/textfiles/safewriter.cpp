@@ -1,0 +1,166 @@
+#include "safewriter.h"
+
+#include "errors.h"
+#include "filenames.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string baseName(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name beside `path` that no file has yet, opened with O_EXCL. The kernel
+// applies the umask, so a new file gets the usual 0666 & ~umask.
+int createTempBeside(const std::string &path, std::string &tempName)
+{
+    static std::mt19937_64 rng(static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<std::uint64_t>(::getpid()) << 32));
+    // Keep the temporary name short enough for any name the target may have.
+    const std::string stem = folderPart(path) + "." + baseName(path).substr(0, 100) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = stem;
+        std::uint64_t r = rng();
+        for (int i = 0; i < 8; ++i, r >>= 5)
+            name += "abcdefghijklmnopqrstuvwxyz012345"[r & 31];
+        name += ".tmp";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            tempName = std::move(name);
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+int writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+SafeFileWriter::SafeFileWriter(const std::string &target)
+    : m_target(absolutePath(target)), m_final(m_target)
+{
+    struct stat st;
+    const bool exists = ::stat(m_target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        createError(EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or a pipe cannot be replaced; write into it.
+        m_fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (m_fd < 0)
+            createError(errno);
+        return;
+    }
+    if (exists) {
+        // A file we may not write stays refused, as if it were opened in place.
+        const int probe = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (probe < 0)
+            createError(errno);
+        ::close(probe);
+        if (char *real = ::realpath(m_target.c_str(), nullptr)) {
+            m_final = real;
+            std::free(real);
+        }
+    }
+    m_fd = createTempBeside(m_final, m_temp);
+    if (m_fd < 0)
+        createError(errno);
+    if (exists) {
+        // Best effort: the owner changes only when root replaces someone's file.
+        if (::fchmod(m_fd, st.st_mode & 07777) != 0 ||
+            ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+             ::fchown(m_fd, st.st_uid, st.st_gid) != 0)) {
+            // The content matters more than the bits; go on.
+        }
+    }
+}
+
+SafeFileWriter::~SafeFileWriter()
+{
+    if (!m_committed)
+        discard();
+}
+
+void SafeFileWriter::createError(int err) const
+{
+    throw EFCreateError("Cannot create file \"" + m_target + "\". " + systemCause(err));
+}
+
+void SafeFileWriter::discard() noexcept
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temp.empty())
+        ::unlink(m_temp.c_str());
+    m_temp.clear();
+}
+
+void SafeFileWriter::write(std::string_view bytes)
+{
+    m_failure = m_fd < 0 ? EBADF : writeAll(m_fd, bytes);
+    if (m_failure != 0)
+        throw EWriteError("Stream write error");
+}
+
+void SafeFileWriter::commit()
+{
+    if (m_fd < 0) {
+        m_failure = EBADF;
+        throw EWriteError("Stream write error");
+    }
+    if (!m_temp.empty() && ::fsync(m_fd) != 0)
+        m_failure = errno;
+    if (::close(m_fd) != 0 && m_failure == 0)
+        m_failure = errno;
+    m_fd = -1;
+    if (m_failure != 0)
+        throw EWriteError("Stream write error");
+    if (m_temp.empty()) {
+        m_committed = true;
+        return;
+    }
+    if (::rename(m_temp.c_str(), m_final.c_str()) != 0)
+        createError(errno);
+    m_temp.clear();
+    m_committed = true;
+    // Make the rename itself durable; the data is safe either way.
+    const int dir = ::open(folderPart(m_final).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void writeFileSafely(const std::string &target, std::string_view bytes)
+{
+    SafeFileWriter writer(target);
+    writer.write(bytes);
+    writer.commit();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Writing a file so that a failure never costs the old one: the bytes go to a
+// temporary file in the target's folder, which is flushed to disk and renamed
+// over the target only once everything was written.
+
+#include <string>
+#include <string_view>
+
+// Writes all of `bytes` to `fd`, resuming after short writes and EINTR.
+// Returns 0, or the errno of the write that failed (EIO when one wrote nothing).
+int writeAll(int fd, std::string_view bytes);
+
+class SafeFileWriter {
+public:
+    // Prepares to replace (or create) `target`. Throws EFCreateError with
+    // "Cannot create file \"<full target path>\". <cause>" when the target is a
+    // folder, cannot be written, or no file can be created beside it. Writing
+    // through a link replaces the file it points to; a device or pipe is written
+    // directly, since it cannot be replaced.
+    explicit SafeFileWriter(const std::string &target);
+    // Without commit, removes the temporary file: the target stays as it was.
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter &) = delete;
+    SafeFileWriter &operator=(const SafeFileWriter &) = delete;
+
+    // Appends bytes. Throws EWriteError("Stream write error") on a failed or
+    // short write (a full disk, the file size limit).
+    void write(std::string_view bytes);
+
+    // Flushes to disk and puts the file in place of the target, keeping the
+    // permission bits of a file it replaces. Throws EWriteError when the flush
+    // fails, EFCreateError when the rename does.
+    void commit();
+
+    // The errno behind the last EWriteError, for callers that name the cause.
+    int failure() const { return m_failure; }
+
+private:
+    [[noreturn]] void createError(int err) const;
+    void discard() noexcept;
+
+    std::string m_target;  // the full path, for messages
+    std::string m_final;   // where the file ends up (a link's destination)
+    std::string m_temp;    // empty when writing directly
+    int m_fd = -1;
+    int m_failure = 0;
+    bool m_committed = false;
+};
+
+// Writes `bytes` as the whole content of `target` through a SafeFileWriter.
+void writeFileSafely(const std::string &target, std::string_view bytes);

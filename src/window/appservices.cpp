@@ -1,0 +1,152 @@
+#include "appservices.h"
+
+#include "errors.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+// Remembers the active window and the focused control, and gives both back
+// when a modal box or dialog has closed.
+class ActiveWindowKeeper {
+public:
+    ActiveWindowKeeper() : m_window(QApplication::activeWindow()), m_focus(QApplication::focusWidget()) {}
+    ~ActiveWindowKeeper()
+    {
+        if (m_window)
+            m_window->activateWindow();
+        if (m_focus)
+            m_focus->setFocus(Qt::OtherFocusReason);
+    }
+    ActiveWindowKeeper(const ActiveWindowKeeper &) = delete;
+    ActiveWindowKeeper &operator=(const ActiveWindowKeeper &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_focus;
+};
+
+// A Yes/No box ends only with Yes or No: QMessageBox would treat No as the
+// escape button and let Esc or the close box pick it.
+class YesNoBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->matches(QKeySequence::Cancel)) {
+            e->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent *e) override { e->ignore(); }
+};
+
+QMessageBox::Icon iconFor(int flags)
+{
+    switch (flags & 0xF0) {
+    case 0x10:
+        return QMessageBox::Critical;
+    case 0x20:
+        return QMessageBox::Question;
+    case 0x30:
+        return QMessageBox::Warning;
+    case 0x40:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+int AppServices::messageBox(const QString &text, const QString &caption, int flags)
+{
+    const bool yesNo = (flags & 0x0F) == 0x04;
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+
+    std::unique_ptr<QMessageBox> box = yesNo ? std::make_unique<YesNoBox>() : std::make_unique<QMessageBox>();
+    box->setIcon(iconFor(flags));
+    box->setWindowTitle(caption);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(shown);
+    box->setWindowModality(Qt::ApplicationModal);
+    if (yesNo) {
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setDefaultButton(QMessageBox::Yes);
+    } else {
+        box->setStandardButtons(QMessageBox::Ok);
+        box->setDefaultButton(QMessageBox::Ok);
+        box->setEscapeButton(QMessageBox::Ok);
+    }
+
+    ActiveWindowKeeper keeper;
+    box->exec();
+    QAbstractButton *clicked = box->clickedButton();
+    if (yesNo)
+        return clicked == box->button(QMessageBox::No) ? No : Yes;
+    return Ok;
+}
+
+void AppServices::showError(const std::exception &e)
+{
+    const std::string text = errorBoxText(errorMessage(e));
+    messageBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), title(), Error);
+}
+
+bool AppServices::execFileDialog(QFileDialog &dialog)
+{
+    dialog.setWindowModality(Qt::ApplicationModal);
+    ActiveWindowKeeper keeper;
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void AppServices::processPendingEvents()
+{
+    QApplication::processEvents(QEventLoop::AllEvents);
+}
+
+QString AppServices::title() const
+{
+    return applicationTitle(QCoreApplication::applicationFilePath());
+}
+
+QString AppServices::applicationTitle(const QString &programPath)
+{
+    QString name = QFileInfo(programPath).fileName();
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.isEmpty())
+        return name;
+    // The first character stays as it is; a surrogate pair counts as one.
+    const qsizetype first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    return name.left(first) + name.mid(first).toLower();
+}
+
+std::string AppServices::errorBoxText(const std::string &message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + '.';
+    return message;
+}
+
+void runGuarded(AppServices &services, const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const std::exception &e) {
+        services.showError(e);
+    }
+}

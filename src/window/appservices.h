@@ -1,0 +1,56 @@
+#pragma once
+// The application's services that the commands rely on: the message box, the
+// default display of errors, file dialogs, processing pending events and the
+// application title. Every method is virtual so that tests can script them.
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <string>
+
+class QFileDialog;
+
+class AppServices {
+public:
+    // The flags the program passes to messageBox, and what it answers.
+    enum Flags { Information = 0x40, Question = 0x24, Error = 0x10 };
+    enum Answer { Ok = 1, Yes = 6, No = 7 };
+
+    virtual ~AppServices() = default;
+
+    // Shows a parentless, application-modal box and returns the button that
+    // closed it: Ok for Information and Error, Yes or No for Question. CR LF
+    // in `text` starts a new line. In the Yes/No box Yes is the default and Esc
+    // does nothing. Afterwards the window that was active is active again and
+    // the focus is back where it was.
+    virtual int messageBox(const QString &text, const QString &caption, int flags);
+
+    // The default display of errors: an Error box with title() as caption and
+    // the error's message by errorBoxText. The program then goes on.
+    virtual void showError(const std::exception &e);
+
+    // Shows `dialog`, built and configured by the caller, modally; true when the
+    // user accepted it. Restores the active window and focus like messageBox.
+    virtual bool execFileDialog(QFileDialog &dialog);
+
+    // Handles every pending event and returns when none is left.
+    virtual void processPendingEvents();
+
+    // The application title, from this program file's name.
+    QString title() const;
+
+    // The title for the program file `programPath`: the file name cut before its
+    // first ".", every character after the first in lower case ("ABC.EXE" gives
+    // "Abc").
+    static QString applicationTitle(const QString &programPath);
+
+    // The text an error box shows for `message` (UTF-8): "." is added when the
+    // message is not empty and its last character is above "." (any byte of a
+    // multi-byte character counts as above).
+    static std::string errorBoxText(const std::string &message);
+};
+
+// Runs `command` and hands any std::exception it throws to services.showError,
+// so that no exception leaves a Qt slot.
+void runGuarded(AppServices &services, const std::function<void()> &command);

@@ -1,0 +1,201 @@
+#include "listpane.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+#include <memory>
+#include <new>
+
+namespace {
+
+// Lets the pane change its text while it is read-only for the user, and keeps
+// the change out of the undo history: an undo step holding a whole import or
+// a cleared pane would cost as much memory as the text itself. Modification
+// notices are held back meanwhile: the widget answers each one by counting the
+// characters up to the change, so that every chunk appended to a long pane
+// would cost a walk over the whole text.
+class UnrecordedChange {
+public:
+    explicit UnrecordedChange(ListPane &pane)
+        : m_pane(pane), m_readOnly(pane.isReadOnly()),
+          m_eventMask(pane.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK))
+    {
+        if (m_readOnly)
+            m_pane.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0);
+        m_pane.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
+        m_pane.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+    }
+    ~UnrecordedChange()
+    {
+        m_pane.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_eventMask));
+        m_pane.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        m_pane.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
+        if (m_readOnly)
+            m_pane.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 1);
+    }
+    UnrecordedChange(const UnrecordedChange &) = delete;
+    UnrecordedChange &operator=(const UnrecordedChange &) = delete;
+
+private:
+    ListPane &m_pane;
+    bool m_readOnly;
+    long m_eventMask;
+};
+
+// A menu text from Qt's own text widgets, so that it follows the loaded
+// translation, with the key that the pane binds to the command.
+QString editText(const QsciScintilla &pane, const char *source, QsciCommand::Command command)
+{
+    QString text = QCoreApplication::translate("QWidgetTextControl", source);
+    const QsciCommand *bound = pane.standardCommands()->find(command);
+    if (bound && bound->key() != 0)
+        text += QLatin1Char('\t') + QKeySequence(bound->key()).toString(QKeySequence::NativeText);
+    return text;
+}
+
+} // namespace
+
+ListPane::ListPane(QWidget *parent) : QsciScintilla(parent)
+{
+    configure();
+}
+
+ListPane::~ListPane() = default;
+
+void ListPane::configure()
+{
+    useUnstyledDocument();
+    setUtf8(true); // bytes go in and out unconverted; invalid UTF-8 shows as blobs
+    setEolMode(EolWindows);
+    setEolVisibility(false);
+    setWrapMode(WrapNone);
+    setMargins(0);
+    setAutoIndent(false);
+    setTabIndents(false);
+    setBackspaceUnindents(false);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
+    // The horizontal range follows the longest line shown, not a fixed width.
+    setScrollWidth(1);
+    setScrollWidthTracking(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setPaper(palette().color(QPalette::Base));
+    setColor(palette().color(QPalette::Text));
+}
+
+void ListPane::useUnstyledDocument()
+{
+    // A pane needs no styling: a document without style bytes halves the cost
+    // of a large append.
+    void *doc = reinterpret_cast<void *>(
+        SendScintilla(SCI_CREATEDOCUMENT, 0, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
+    SendScintilla(SCI_SETDOCPOINTER, 0, doc);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0, doc); // the pane now holds the only reference
+}
+
+void ListPane::clear()
+{
+    UnrecordedChange change(*this);
+    SendScintilla(SCI_CLEARALL);
+}
+
+std::string_view ListPane::textView() const
+{
+    const auto *data = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    const long length = SendScintilla(SCI_GETLENGTH);
+    if (!data || length <= 0)
+        return {};
+    return {data, static_cast<std::size_t>(length)};
+}
+
+void ListPane::appendRaw(std::string_view first, std::string_view second)
+{
+    {
+        UnrecordedChange change(*this);
+        for (std::string_view part : {first, second}) {
+            if (part.empty())
+                continue;
+            SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(part.size()), part.data());
+            throwIfOutOfMemory();
+        }
+    }
+    // Moves the caret to the end, drops the selection and scrolls to the caret.
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH)));
+}
+
+void ListPane::throwIfOutOfMemory()
+{
+    if (SendScintilla(SCI_GETSTATUS) == SC_STATUS_BADALLOC) {
+        SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+        throw std::bad_alloc();
+    }
+}
+
+QByteArray ListPane::withCrLfBreaks(const QByteArray &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '\r') {
+            out.append("\r\n");
+            if (i + 1 < text.size() && text.at(i + 1) == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out.append("\r\n");
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+bool ListPane::focusNextPrevChild(bool next)
+{
+    // Scintilla keeps Tab for itself; a pane hands it back to the focus chain.
+    return QWidget::focusNextPrevChild(next);
+}
+
+void ListPane::keyPressEvent(QKeyEvent *e)
+{
+    // Tab with Ctrl or Alt reaches here; it must not insert a tab either.
+    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
+        e->ignore();
+        return;
+    }
+    QsciScintilla::keyPressEvent(e);
+}
+
+QByteArray ListPane::fromMimeData(const QMimeData *source, bool &rectangular) const
+{
+    return withCrLfBreaks(QsciScintilla::fromMimeData(source, rectangular));
+}
+
+void ListPane::contextMenuEvent(QContextMenuEvent *e)
+{
+    const bool editable = !isReadOnly();
+    const bool selected = hasSelectedText();
+    QMenu menu(this);
+    auto add = [&](const QString &text, auto slot, bool enabled) {
+        menu.addAction(text, this, slot)->setEnabled(enabled);
+    };
+    add(editText(*this, "&Undo", QsciCommand::Undo), &QsciScintilla::undo, editable && isUndoAvailable());
+    add(editText(*this, "&Redo", QsciCommand::Redo), &QsciScintilla::redo, editable && isRedoAvailable());
+    menu.addSeparator();
+    add(editText(*this, "Cu&t", QsciCommand::SelectionCut), &QsciScintilla::cut, editable && selected);
+    add(editText(*this, "&Copy", QsciCommand::SelectionCopy), &QsciScintilla::copy, selected);
+    add(editText(*this, "&Paste", QsciCommand::Paste), &QsciScintilla::paste,
+        editable && SendScintilla(SCI_CANPASTE) != 0);
+    add(QCoreApplication::translate("QWidgetTextControl", "Delete"), &QsciScintilla::removeSelectedText,
+        editable && selected);
+    menu.addSeparator();
+    add(editText(*this, "Select All", QsciCommand::SelectAll), [this] { selectAll(true); },
+        SendScintilla(SCI_GETLENGTH) > 0);
+    menu.exec(e->globalPos());
+}

@@ -1,0 +1,46 @@
+#pragma once
+// A list pane: a plain multi-line memo over a Scintilla byte buffer that is also
+// a line list. The line rules come from LineList; this class only supplies the
+// text and the raw additions, so the window and the core count lines alike.
+
+#include "linelist.h"
+
+#include <Qsci/qsciscintilla.h>
+
+class ListPane : public QsciScintilla, public LineList {
+    Q_OBJECT
+
+public:
+    explicit ListPane(QWidget *parent = nullptr);
+    ~ListPane() override;
+
+    // The line-list append, not Scintilla's, which would record an undo step.
+    using LineList::append;
+
+    // Empties the pane. Never fails.
+    void clear() override;
+    // The pane's bytes, unchanged; valid until the pane next changes.
+    std::string_view textView() const override;
+
+    // Every lone CR and lone LF in `text` made a CR LF; CR LF pairs stay.
+    static QByteArray withCrLfBreaks(const QByteArray &text);
+
+protected:
+    // Adds the bytes at the end without an undo step, puts the caret after
+    // them, scrolls to it and drops the selection. Throws std::bad_alloc when
+    // the buffer cannot grow; what was added until then stays.
+    void appendRaw(std::string_view first, std::string_view second) override;
+
+    // Tab and Shift+Tab move the focus; they never insert or unindent.
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    // Pasted and dropped line breaks become CR LF.
+    QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
+    // The edit menu, in Qt's own translated texts.
+    void contextMenuEvent(QContextMenuEvent *e) override;
+
+private:
+    void configure();
+    void useUnstyledDocument();
+    void throwIfOutOfMemory();
+};

@@ -1,0 +1,299 @@
+#include "unit1.h"
+
+#include "appservices.h"
+#include "extraction.h"
+#include "listpane.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+#include <iterator>
+#include <optional>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+// The window's font family: "宋体" where it is installed, else a Song-style CJK
+// font, else a plain CJK font, else Qt's default.
+QString cjkFamily()
+{
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char *name : {"宋体", "SimSun", "Noto Serif CJK SC", "Noto Sans CJK SC"}) {
+            const QString candidate = QString::fromUtf8(name);
+            if (installed.contains(candidate, Qt::CaseInsensitive))
+                return candidate;
+        }
+        return QString();
+    }();
+    return family;
+}
+
+QFont cjkFont(int pixelHeight)
+{
+    QFont font;
+    if (!cjkFamily().isEmpty())
+        font.setFamily(cjkFamily());
+    font.setPixelSize(pixelHeight);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+constexpr int kWindowFontPixels = 16;
+constexpr int kPaneFontPixels = 12;
+constexpr int kSideColumnWidth = 315;
+constexpr int kButtonBarHeight = 41;
+
+QWidget *makePanel(QWidget *parent, const char *name)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QLatin1String(name));
+    return panel;
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const char *caption, const QRect &geometry)
+{
+    auto *label = new QLabel(QString::fromUtf8(caption), parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const char *caption, const QRect &geometry)
+{
+    auto *button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    return button;
+}
+
+ListPane *makePane(QWidget *parent, const char *name)
+{
+    auto *pane = new ListPane(parent);
+    pane->setObjectName(QLatin1String(name));
+    // Scintilla sizes its fonts in points only.
+    QFont font = cjkFont(kPaneFontPixels);
+    font.setPointSizeF(kPaneFontPixels * 72.0 / pane->logicalDpiY());
+    pane->setFont(font);
+    return pane;
+}
+
+QBoxLayout *flatLayout(QBoxLayout *layout)
+{
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// A column: its header strip at a fixed height on top, its pane filling the rest.
+void stackColumn(QWidget *column, QWidget *strip, int stripHeight, QWidget *pane)
+{
+    strip->setFixedHeight(stripHeight);
+    QBoxLayout *layout = flatLayout(new QVBoxLayout(column));
+    layout->addWidget(strip);
+    layout->addWidget(pane, 1);
+}
+
+} // namespace
+
+// Locks the window for an extraction: the buttons are disabled and the panes
+// read-only, so that nothing changes the lists under the run. Unlocks on every
+// path out and gives the focus back to the control that had it.
+class TForm1::RunLock {
+public:
+    explicit RunLock(TForm1 &form) : m_form(form), m_focus(form.focusWidget())
+    {
+        m_form.m_running = true;
+        setLocked(true);
+    }
+    ~RunLock()
+    {
+        setLocked(false);
+        m_form.m_running = false;
+        if (m_focus)
+            m_focus->setFocus(Qt::OtherFocusReason);
+    }
+    RunLock(const RunLock &) = delete;
+    RunLock &operator=(const RunLock &) = delete;
+
+private:
+    void setLocked(bool locked)
+    {
+        for (QPushButton *button : {m_form.Button1, m_form.Button2, m_form.Button3, m_form.Button4,
+                                    m_form.Button5, m_form.Button6, m_form.Button7})
+            button->setEnabled(!locked);
+        for (ListPane *pane : {m_form.mmo1, m_form.mmo2, m_form.mmo3})
+            pane->setReadOnly(locked);
+    }
+
+    TForm1 &m_form;
+    QPointer<QWidget> m_focus;
+};
+
+TForm1::TForm1(AppServices &services, QWidget *parent) : QWidget(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("提取最新宝贝地址"));
+    setFont(cjkFont(kWindowFontPixels));
+    QPalette buttonFace = palette();
+    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+    setPalette(buttonFace);
+
+    createColumns();
+    createButtonBar();
+    setTabOrders();
+    resize(950, 550);
+    mmo1->setFocus(Qt::OtherFocusReason);
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createColumns()
+{
+    Panel1 = makePanel(this, "Panel1");
+    Panel5 = makePanel(Panel1, "Panel5");
+    lbl1 = makeLabel(Panel5, "lbl1", "最新下载的宝贝地址", QRect(8, 8, 144, 16));
+    mmo1 = makePane(Panel1, "mmo1");
+    stackColumn(Panel1, Panel5, 32, mmo1);
+
+    pnl1 = makePanel(this, "pnl1");
+    pnl2 = makePanel(pnl1, "pnl2");
+    lbl2 = makeLabel(pnl2, "lbl2", "上次下载的宝贝地址", QRect(4, 8, 144, 16));
+    mmo2 = makePane(pnl1, "mmo2");
+    stackColumn(pnl1, pnl2, 33, mmo2);
+
+    Panel2 = makePanel(this, "Panel2");
+    Panel4 = makePanel(Panel2, "Panel4");
+    Label2 = makeLabel(Panel4, "Label2", "新的宝贝地址", QRect(6, 8, 96, 16));
+    mmo3 = makePane(Panel2, "mmo3");
+    stackColumn(Panel2, Panel4, 33, mmo3);
+
+    Panel1->setFixedWidth(kSideColumnWidth);
+    Panel2->setFixedWidth(kSideColumnWidth);
+}
+
+void TForm1::createButtonBar()
+{
+    Panel3 = makePanel(this, "Panel3");
+    Panel3->setFixedHeight(kButtonBarHeight);
+    Button1 = makeButton(Panel3, "Button1", "提取新的宝贝地址", QRect(536, 7, 147, 25));
+    Button2 = makeButton(Panel3, "Button2", "导入", QRect(19, 7, 75, 25));
+    Button3 = makeButton(Panel3, "Button3", "导出", QRect(702, 7, 75, 25));
+    Button4 = makeButton(Panel3, "Button4", "清空", QRect(114, 7, 75, 25));
+    Button5 = makeButton(Panel3, "Button5", "清空", QRect(797, 7, 75, 25));
+    Button6 = makeButton(Panel3, "Button6", "导入", QRect(331, 7, 75, 25));
+    Button7 = makeButton(Panel3, "Button7", "清空", QRect(426, 7, 75, 25));
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+
+    // The side columns keep their width, the middle one takes the rest, and the
+    // button bar spans the bottom under all three.
+    QBoxLayout *columns = flatLayout(new QHBoxLayout);
+    columns->addWidget(Panel1);
+    columns->addWidget(pnl1, 1);
+    columns->addWidget(Panel2);
+    QBoxLayout *window = flatLayout(new QVBoxLayout(this));
+    window->addLayout(columns, 1);
+    window->addWidget(Panel3);
+}
+
+void TForm1::setTabOrders()
+{
+    QWidget *const order[] = {mmo1, mmo3, Button1, Button2, Button3, Button4, Button5, Button6, Button7, mmo2};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::FormCreate() {}
+
+void TForm1::Button1Click()
+{
+    if (m_running)
+        return;
+    runGuarded(m_services, [this] { runExtraction(); });
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        close();
+    }
+}
+
+void TForm1::runExtraction()
+{
+    std::optional<ExtractionSummary> summary;
+    {
+        RunLock lock(*this);
+        ExtractionOptions options;
+        options.processPendingEvents = [this] { m_services.processPendingEvents(); };
+        summary = extractNewAddresses(*mmo1, *mmo2, *mmo3, options);
+    }
+    if (!summary)
+        return;
+    const std::string text = summaryText(*summary);
+    m_services.messageBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), windowTitle(),
+                          AppServices::Information);
+}
+
+void TForm1::runHook(const std::function<void(ListPane &)> &hook, ListPane &pane)
+{
+    runGuarded(m_services, [&] {
+        if (hook)
+            hook(pane);
+    });
+}
+
+void TForm1::Button2Click()
+{
+    runHook(importHook, *mmo1);
+}
+
+void TForm1::Button6Click()
+{
+    runHook(importHook, *mmo2);
+}
+
+void TForm1::Button3Click()
+{
+    runHook(exportHook, *mmo3);
+}
+
+void TForm1::Button4Click()
+{
+    mmo1->clear();
+}
+
+void TForm1::Button7Click()
+{
+    mmo2->clear();
+}
+
+void TForm1::Button5Click()
+{
+    mmo3->clear();
+}
+
+void TForm1::closeEvent(QCloseEvent *e)
+{
+    if (m_running) {
+        m_closeRequested = true;
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The main window: three list panes side by side and a bar of seven buttons.
+// Each handler calls one command; commands see the panes only as line lists.
+//
+//   files, typing ──→ mmo1 (latest) ──┐
+//   files, typing ──→ mmo2 (previous) ─┼─ Button1Click: extraction ──→ mmo3 (result) ──→ export
+//                                      └─ summary box (window caption, counts read after the pass)
+
+#include <QWidget>
+
+#include <functional>
+
+class AppServices;
+class ListPane;
+class QLabel;
+class QPushButton;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(AppServices &services, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The components, named as in the window's layout; the window owns them.
+    QWidget *Panel1 = nullptr;
+    ListPane *mmo1 = nullptr;
+    QWidget *Panel2 = nullptr;
+    ListPane *mmo3 = nullptr;
+    QWidget *Panel3 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QWidget *Panel4 = nullptr;
+    QLabel *Label2 = nullptr;
+    QWidget *Panel5 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QPushButton *Button3 = nullptr;
+    QPushButton *Button4 = nullptr;
+    QPushButton *Button5 = nullptr;
+    QLabel *lbl1 = nullptr;
+    QWidget *pnl1 = nullptr;
+    ListPane *mmo2 = nullptr;
+    QWidget *pnl2 = nullptr;
+    QLabel *lbl2 = nullptr;
+    QPushButton *Button6 = nullptr;
+    QPushButton *Button7 = nullptr;
+
+    // The import (Button2, Button6) and export (Button3) commands, given the
+    // pane they work on. Errors they throw go to the default display of errors.
+    // Empty hooks do nothing.
+    std::function<void(ListPane &)> importHook;
+    std::function<void(ListPane &)> exportHook;
+
+    // True while the extraction runs.
+    bool isRunning() const { return m_running; }
+
+public slots:
+    void Button1Click();
+    void FormCreate();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+
+protected:
+    // Closing during an extraction waits for the run and its summary.
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    class RunLock;
+
+    void createColumns();
+    void createButtonBar();
+    void setTabOrders();
+    void runExtraction();
+    void runHook(const std::function<void(ListPane &)> &hook, ListPane &pane);
+
+    AppServices &m_services;
+    bool m_running = false;
+    bool m_closeRequested = false;
+};
+
+// The program's one window, set during start-up.
+extern TForm1 *Form1;

@@ -1,0 +1,259 @@
+#include "newaddr.h"
+
+#include "child.h"
+#include "extraction.h"
+#include "linesplitter.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <random>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+struct CliRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+// Runs the command in this process with `input` as standard input and
+// standard output and error caught in files.
+CliRun runCli(const std::vector<std::string> &args, const std::string &input = "")
+{
+    TempDir streams;
+    writeBytes(streams.path("in"), input);
+    CliStreams fds;
+    fds.in = ::open(streams.path("in").c_str(), O_RDONLY);
+    fds.out = ::open(streams.path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    fds.err = ::open(streams.path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int code = runNewaddr(args, fds);
+    ::close(fds.in);
+    ::close(fds.out);
+    ::close(fds.err);
+    return {code, readBytes(streams.path("out")), readBytes(streams.path("err"))};
+}
+
+// What the window does: import both files into empty panes, then extract.
+struct WindowRun {
+    std::string result;
+    std::optional<ExtractionSummary> summary;
+};
+
+WindowRun windowExtraction(const std::string &latestBytes, const std::string &previousBytes)
+{
+    StringLineList latest, previous, result;
+    latest.append(joinLines(latestBytes));
+    previous.append(joinLines(previousBytes));
+    WindowRun run;
+    run.summary = extractNewAddresses(latest, previous, result);
+    run.result = result.wholeText();
+    return run;
+}
+
+std::string summaryOnTerminal(const ExtractionSummary &summary)
+{
+    std::string text = summaryText(summary);
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+        text.replace(at, 2, "\n");
+    return text + "\n";
+}
+
+// Address lines with every kind of line break, lines without keys and long
+// lines, several read blocks long.
+std::string generatedList(std::uint64_t seed, std::size_t lines)
+{
+    static const char *const breaks[] = {"\r\n", "\n", "\r", "\n\r", "\r\r\n"};
+    std::mt19937_64 rng(seed);
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        text += "https://item.example/item.htm?spm=" + std::to_string(rng() % 1000);
+        if (rng() % 10 != 0)
+            text += "&id=" + std::to_string(rng() % 3000);
+        if (rng() % 2000 == 0)
+            text += std::string(300000, 'x');
+        text += breaks[rng() % 5];
+    }
+    return text;
+}
+
+TEST(Newaddr, UsageAndExitCodes)
+{
+    TempDir dir;
+    writeBytes(dir.path("latest.txt"), "a?id=1\r\nb?id=2\r\n");
+    writeBytes(dir.path("previous.txt"), "c?id=2\r\n");
+    ::mkdir(dir.path("folder").c_str(), 0755);
+    const std::string latest = dir.path("latest.txt");
+    const std::string previous = dir.path("previous.txt");
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string out;     // exact
+        std::string errHas; // a part of standard error
+    } cases[] = {
+        {{latest, previous}, 0, "a?id=1\r\n", "最新下载的宝贝地址一共有 2 个；\n"},
+        {{"-q", latest, previous}, 0, "a?id=1\r\n", ""},
+        {{"--quiet", "--", latest, previous}, 0, "a?id=1\r\n", ""},
+        {{"--version"}, 0, "1.0.0.1\n", ""},
+        {{latest, "--version", "-x"}, 0, "1.0.0.1\n", ""},
+        {{}, 2, "", "缺少最新文件和上次文件"},
+        {{latest}, 2, "", "缺少上次文件"},
+        {{latest, previous, "third"}, 2, "", "多余的参数：third"},
+        {{"-", "-"}, 2, "", "不能都是标准输入"},
+        {{"-x", latest, previous}, 2, "", "不认识的选项：-x"},
+        {{"--outptu", "f", latest, previous}, 2, "", "不认识的选项：--outptu"},
+        {{latest, previous, "-o"}, 2, "", "选项 -o 后面缺少文件名"},
+        {{latest, previous, "-o", "a", "--output=b"}, 2, "", "只能给一次"},
+        {{latest, previous, "--output="}, 2, "", "不能为空"},
+        {{dir.path("missing.txt"), previous}, 1, "",
+         "newaddr：读取失败：Cannot open file \"" + dir.path("missing.txt") + "\". No such file or directory\n"},
+        {{latest, dir.path("folder")}, 1, "",
+         "Cannot open file \"" + dir.path("folder") + "\". Is a directory\n"},
+        {{latest, previous, "-o", dir.path("folder")}, 1, "",
+         "newaddr：写入失败：Cannot create file \"" + dir.path("folder") + "\". Is a directory\n"},
+        {{latest, previous, "-o", dir.path("latest.txt/new.txt")}, 1, "", "Not a directory"},
+    };
+    for (const auto &c : cases) {
+        const CliRun run = runCli(c.args);
+        const std::string label = testing::PrintToString(c.args);
+        EXPECT_EQ(run.code, c.code) << label;
+        EXPECT_EQ(run.out, c.out) << label;
+        EXPECT_NE(run.err.find(c.errHas), std::string::npos) << label << "\n" << run.err;
+        if (c.code == 2) {
+            EXPECT_NE(run.err.find("--help"), std::string::npos) << label;
+        }
+        if (c.errHas.empty()) {
+            EXPECT_EQ(run.err, "") << label;
+        }
+    }
+
+    for (const char *help : {"-h", "--help"}) {
+        const CliRun run = runCli({help, "-x"});
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.out.rfind("用法：newaddr [选项] 最新文件 上次文件\n", 0), 0u);
+    }
+    EXPECT_EQ(folderEntries(dir.path()), (Names{"folder", "latest.txt", "previous.txt"}));
+}
+
+TEST(Newaddr, MatchesTheWindowOnSharedFixtures)
+{
+    std::vector<std::pair<std::string, std::string>> inputs; // latest, previous
+    const std::string fixtures = NEWADDR_FIXTURE_DIR;
+    for (const std::string &name : folderEntries(fixtures)) {
+        const std::size_t at = name.rfind(".latest.txt");
+        if (at != std::string::npos && at + 11 == name.size())
+            inputs.emplace_back(readBytes(fixtures + "/" + name),
+                                readBytes(fixtures + "/" + name.substr(0, at) + ".previous.txt"));
+    }
+    ASSERT_GE(inputs.size(), 6u);
+    inputs.emplace_back(generatedList(1, 20000), generatedList(2, 20000));
+
+    TempDir dir;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const WindowRun window = windowExtraction(inputs[i].first, inputs[i].second);
+        ASSERT_TRUE(window.summary) << "fixture " << i << " must hold lines in both files";
+        writeBytes(dir.path("latest.txt"), inputs[i].first);
+        writeBytes(dir.path("previous.txt"), inputs[i].second);
+        const std::string output = dir.path("new/" + std::to_string(i) + "/result"); // folders made on the way
+
+        const CliRun toFile = runCli({dir.path("latest.txt"), dir.path("previous.txt"), "-o", output});
+        EXPECT_EQ(toFile.code, 0) << toFile.err;
+        EXPECT_EQ(readBytes(output), window.result) << "fixture " << i;
+        EXPECT_EQ(toFile.out, "");
+        EXPECT_EQ(toFile.err, summaryOnTerminal(*window.summary)) << "fixture " << i;
+
+        const CliRun toStdout = runCli({"-q", dir.path("latest.txt"), dir.path("previous.txt")});
+        EXPECT_EQ(toStdout.out, window.result) << "fixture " << i;
+    }
+}
+
+TEST(Newaddr, ReadsEitherFileFromStandardInput)
+{
+    TempDir dir;
+    const std::string latestBytes = "a?id=1\nb?id=2\rc?id=3\r\n";
+    const std::string previousBytes = "x?id=2\r\ny?id=4\r\n";
+    writeBytes(dir.path("latest.txt"), latestBytes);
+    writeBytes(dir.path("previous.txt"), previousBytes);
+    const std::string expected = "a?id=1\r\nc?id=3\r\n";
+
+    EXPECT_EQ(runCli({"-q", "-", dir.path("previous.txt")}, latestBytes).out, expected);
+    EXPECT_EQ(runCli({"-q", dir.path("latest.txt"), "-"}, previousBytes).out, expected);
+}
+
+TEST(Newaddr, FilesWithoutLines)
+{
+    // Unlike the window, a file without lines adds no empty line: with no
+    // previous lines every latest line is new.
+    TempDir dir;
+    writeBytes(dir.path("lines.txt"), "a?id=1\r\nno key\r\n");
+    writeBytes(dir.path("empty.txt"), "");
+    writeBytes(dir.path("zero.txt"), bytesOf("\0a?id=1\r\n"));
+    const std::string lines = dir.path("lines.txt");
+
+    for (const char *none : {"empty.txt", "zero.txt"}) {
+        const CliRun newOnly = runCli({lines, dir.path(none)});
+        EXPECT_EQ(newOnly.code, 0);
+        EXPECT_EQ(newOnly.out, "a?id=1\r\nno key\r\n");
+        EXPECT_EQ(newOnly.err, summaryOnTerminal({2, 0, 0, 2}));
+
+        const CliRun nothing = runCli({dir.path(none), lines, "-o", dir.path("out.txt")});
+        EXPECT_EQ(nothing.code, 0);
+        EXPECT_EQ(nothing.err, summaryOnTerminal({0, 2, 0, 0}));
+        EXPECT_TRUE(std::filesystem::exists(dir.path("out.txt")));
+        EXPECT_EQ(readBytes(dir.path("out.txt")), "");
+    }
+}
+
+TEST(Newaddr, AFailedOutputLeavesTheOldFile)
+{
+    TempDir dir;
+    writeBytes(dir.path("latest.txt"), generatedList(3, 2000));
+    writeBytes(dir.path("previous.txt"), "p?id=1\r\n");
+    ::mkdir(dir.path("locked").c_str(), 0755);
+    writeBytes(dir.path("locked/new.txt"), "old result");
+    ::chmod(dir.path("locked").c_str(), 0555);
+    writeBytes(dir.path("new.txt"), "old result");
+    const std::vector<std::string> inputs = {dir.path("latest.txt"), dir.path("previous.txt")};
+
+    // A folder the user may not write in.
+    const std::string denied = asOrdinaryUser([&] {
+        std::vector<std::string> args = inputs;
+        args.insert(args.end(), {"-o", dir.path("locked/new.txt")});
+        const CliRun run = runCli(args);
+        return std::to_string(run.code) + " " + run.err;
+    });
+    EXPECT_EQ(denied, "1 newaddr：写入失败：Cannot create file \"" + dir.path("locked/new.txt") +
+                          "\". Permission denied\n");
+    EXPECT_EQ(readBytes(dir.path("locked/new.txt")), "old result");
+    EXPECT_EQ(folderEntries(dir.path("locked")), Names{"new.txt"});
+
+    // The file-size limit, hit by the real program half-way through its output.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int err = ::open(dir.path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, 2);
+        ::execl(NEWADDR_EXE, NEWADDR_EXE, inputs[0].c_str(), inputs[1].c_str(), "-o", dir.path("new.txt").c_str(),
+                static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readBytes(dir.path("stderr")),
+              "newaddr：写入文件 \"" + dir.path("new.txt") + "\" 失败：File too large\n");
+    EXPECT_EQ(readBytes(dir.path("new.txt")), "old result");
+
+    // A read error: no output file, and no folder for it either.
+    const CliRun unread = runCli({inputs[0], dir.path("locked"), "-o", dir.path("made/new.txt")});
+    EXPECT_EQ(unread.code, 1);
+    EXPECT_EQ(folderEntries(dir.path()), (Names{"latest.txt", "locked", "new.txt", "previous.txt", "stderr"}));
+}
+
+} // namespace

@@ -1,0 +1,15 @@
+// main for window tests: a QApplication on the offscreen platform, so the tests
+// run without a display (ctest sets the platform too; this covers running a
+// test program by hand and the test listing at build time).
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Application services for tests: message boxes and file dialogs answer from
+// queues instead of waiting for a user, and everything shown is recorded.
+
+#include "appservices.h"
+#include "qtprinters.h"
+
+#include <QFileDialog>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ScriptedServices : public AppServices {
+public:
+    struct Box {
+        QString text;
+        QString caption;
+        int flags = 0;
+    };
+    struct Dialog {
+        QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+        QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+        QFileDialog::Options options;
+        QStringList nameFilters;
+        QString defaultSuffix;
+    };
+
+    // Answers for the next boxes; a box with nothing queued answers Ok, or Yes
+    // for a Yes/No box.
+    std::deque<int> boxAnswers;
+    // Answers for the next file dialogs: a path accepts the dialog with that
+    // file selected, nullopt cancels it. Nothing queued cancels.
+    std::deque<std::optional<QString>> dialogAnswers;
+    // Runs at every processPendingEvents, after the pending events; may be empty.
+    std::function<void()> onPendingEvents;
+
+    std::vector<Box> boxes;
+    std::vector<std::string> errors; // messages of the errors shown, as given
+    std::vector<Dialog> dialogs;
+    int pendingEventCalls = 0;
+
+    int messageBox(const QString &text, const QString &caption, int flags) override;
+    void showError(const std::exception &e) override;
+    bool execFileDialog(QFileDialog &dialog) override;
+    void processPendingEvents() override;
+};

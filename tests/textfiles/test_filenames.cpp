@@ -1,0 +1,102 @@
+#include "filenames.h"
+
+#include "child.h"
+#include "errors.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+TEST(FileNames, ExtensionRule)
+{
+    const struct {
+        const char *chosen;
+        const char *written;
+    } cases[] = {
+        {"/d/new", "/d/new.txt"},
+        {"/d/new.txt", "/d/new.txt"},
+        {"/d/new.TXT", "/d/new.TXT"},
+        {"/d/new.Txt", "/d/new.Txt"},
+        {"/d/mytxt", "/d/mytxt"},
+        {"/d/new.doc", "/d/new.doc.txt"},
+        {"/d/new.txt ", "/d/new.txt .txt"},
+        {"/d/新.ｔｘｔ", "/d/新.ｔｘｔ.txt"}, // only ASCII letters fold
+        {"xt", "xt.txt"},                  // shorter than three bytes
+        {"t", "t.txt"},
+        {"", ".txt"},
+        {"txt", "txt"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(withTxtExtension(c.chosen), c.written) << c.chosen;
+}
+
+TEST(FileNames, FolderPartEndsAtTheLastSlash)
+{
+    const struct {
+        const char *name;
+        const char *folder;
+    } cases[] = {
+        {"/home/u/new.txt", "/home/u/"},
+        {"/new.txt", "/"},
+        {"new.txt", ""},
+        {"a/b/", "a/b/"},
+        {"/d/C:\\x\\y.txt", "/d/"}, // "\" and ":" are ordinary bytes here
+        {"C:\\x.txt", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(folderPart(c.name), c.folder) << c.name;
+}
+
+TEST(FileNames, AbsolutePathAndSystemCause)
+{
+    EXPECT_EQ(absolutePath("/a/b"), "/a/b");
+    const std::string relative = absolutePath("x.txt");
+    EXPECT_EQ(relative.front(), '/');
+    EXPECT_EQ(relative.substr(relative.size() - 6), "/x.txt");
+    EXPECT_EQ(systemCause(ENOENT), "No such file or directory");
+    EXPECT_EQ(systemCause(EACCES), "Permission denied");
+}
+
+TEST(FileNames, OnlyARegularFileExists)
+{
+    TempDir dir;
+    writeBytes(dir.path("f.txt"), "x");
+    EXPECT_TRUE(fileExists(dir.path("f.txt")));
+    EXPECT_FALSE(fileExists(dir.path()));
+    EXPECT_FALSE(fileExists(dir.path("missing.txt")));
+    EXPECT_FALSE(fileExists(dir.path("f.txt/x")));
+    EXPECT_FALSE(fileExists(""));
+}
+
+TEST(FileNames, CreatesFoldersSeveralLevelsDeep)
+{
+    TempDir dir;
+    EXPECT_TRUE(createFolders(dir.path("a/b/c/d/")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path("a/b/c/d")));
+    EXPECT_TRUE(createFolders(dir.path("a/b/")));   // existing: nothing to do
+    EXPECT_TRUE(createFolders(dir.path("a//e//"))); // doubled separators
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path("a/e")));
+    EXPECT_TRUE(createFolders("/"));
+}
+
+TEST(FileNames, FolderCreationStopsAtTheFirstFailure)
+{
+    TempDir dir;
+    writeBytes(dir.path("file"), "x");
+    EXPECT_FALSE(createFolders(dir.path("file/sub/deeper/")));
+    EXPECT_EQ(readBytes(dir.path("file")), "x");
+
+    EXPECT_EQ(outcomeOf([] { createFolders(""); }), "EInOutError: Unable to create directory");
+
+    ASSERT_EQ(::mkdir(dir.path("locked").c_str(), 0555), 0);
+    const std::string result = asOrdinaryUser([&] {
+        return std::string(createFolders(dir.path("locked/a/b/")) ? "created" : "refused");
+    });
+    EXPECT_EQ(result, "refused");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("locked/a")));
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#include "filereader.h"
+
+#include "child.h"
+#include "errors.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+namespace {
+
+TEST(FileReader, LoadGivesTheJoinedLinesAndWholeReadGivesTheBytes)
+{
+    TempDir dir;
+    const struct {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"", ""},
+        {"\r\n", ""},
+        {bytesOf("\0a\r\n"), ""},
+        {"a\nb\rc\r\n", "a\r\nb\r\nc"},
+        {"a\r\r\nb\n\rc", "a\r\n\r\nb\r\n\r\nc"},
+        {"\xFF\xFE\xC3\x28\r\n\xB1\xA6", "\xFF\xFE\xC3\x28\r\n\xB1\xA6"},
+        {bytesOf("\xFF\xFEh\0i\0\r\0\n\0"), "\xFF\xFEh"},
+        {bytesOf("x?id=1\r\ny?id=2\0z?id=3\r\n"), "x?id=1\r\ny?id=2"},
+    };
+    for (const auto &c : cases) {
+        writeBytes(dir.path("f.txt"), c.bytes);
+        EXPECT_EQ(loadTextFile(dir.path("f.txt")), c.text) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(readWholeFile(dir.path("f.txt")), c.bytes);
+    }
+}
+
+TEST(FileReader, LinesRunAcrossReadBlocks)
+{
+    // A CR as the last byte of one read block and its LF as the first of the
+    // next; then a line longer than a block.
+    TempDir dir;
+    std::string bytes(kReadBlockBytes - 1, 'a');
+    bytes += "\r\nb";
+    bytes += std::string(kReadBlockBytes * 2, 'c');
+    bytes += "\n";
+    writeBytes(dir.path("f.txt"), bytes);
+    const std::string expected = std::string(kReadBlockBytes - 1, 'a') + "\r\nb" + std::string(kReadBlockBytes * 2, 'c');
+    EXPECT_EQ(loadTextFile(dir.path("f.txt")), expected);
+    EXPECT_EQ(readWholeFile(dir.path("f.txt")), bytes);
+}
+
+TEST(FileReader, ReadsFromADescriptor)
+{
+    TempDir dir;
+    writeBytes(dir.path("f.txt"), "skip\nx\r\ny");
+    const int fd = ::open(dir.path("f.txt").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 5, SEEK_SET), 5); // starts where the descriptor stands
+    std::vector<std::string> lines;
+    {
+        FileReader reader(fd, "standard input");
+        forEachLine(reader, [&](std::string_view line) { lines.emplace_back(line); }, 2);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(::close(fd), 0); // still open: the reader does not own it
+}
+
+TEST(FileReader, FailuresNameTheFullPathAndTheCause)
+{
+    TempDir dir;
+    ::mkdir(dir.path("folder").c_str(), 0755);
+    writeBytes(dir.path("secret.txt"), "x");
+    ::chmod(dir.path("secret.txt").c_str(), 0);
+
+    EXPECT_EQ(outcomeOf([&] { loadTextFile(dir.path("missing.txt")); }),
+              "EFOpenError: Cannot open file \"" + dir.path("missing.txt") + "\". No such file or directory");
+    EXPECT_EQ(outcomeOf([&] { readWholeFile(dir.path("folder")); }),
+              "EFOpenError: Cannot open file \"" + dir.path("folder") + "\". Is a directory");
+    EXPECT_EQ(asOrdinaryUser([&] { return outcomeOf([&] { loadTextFile(dir.path("secret.txt")); }); }),
+              "EFOpenError: Cannot open file \"" + dir.path("secret.txt") + "\". Permission denied");
+
+    // A relative name is reported with the folder it was taken from.
+    const std::string relative = runInChild([&] { return ::chdir(dir.path().c_str()) == 0; },
+                                            [] { return outcomeOf([] { readWholeFile("gone.txt"); }); });
+    EXPECT_EQ(relative, "EFOpenError: Cannot open file \"" + dir.path("gone.txt") + "\". No such file or directory");
+}
+
+} // namespace

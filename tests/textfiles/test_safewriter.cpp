@@ -1,0 +1,124 @@
+#include "safewriter.h"
+
+#include "child.h"
+#include "errors.h"
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+TEST(SafeFileWriter, WritesNewFilesAndReplacesOldOnesWhole)
+{
+    TempDir dir;
+    const std::string target = dir.path("out.txt");
+    writeFileSafely(target, "a\r\nb\r\n");
+    EXPECT_EQ(readBytes(target), "a\r\nb\r\n");
+    EXPECT_EQ(modeOf(target), 0666 & ~currentUmask());
+
+    writeFileSafely(dir.path("empty.txt"), "");
+    EXPECT_TRUE(std::filesystem::exists(dir.path("empty.txt")));
+    EXPECT_EQ(std::filesystem::file_size(dir.path("empty.txt")), 0u);
+
+    // A longer old file leaves no tail; its permission bits stay.
+    writeBytes(target, "a much longer old content\r\n");
+    ::chmod(target.c_str(), 0640);
+    writeFileSafely(target, "new");
+    EXPECT_EQ(readBytes(target), "new");
+    EXPECT_EQ(modeOf(target), 0640u);
+    EXPECT_EQ(folderEntries(dir.path()), (Names{"empty.txt", "out.txt"}));
+}
+
+TEST(SafeFileWriter, TheTargetChangesOnlyOnCommit)
+{
+    TempDir dir;
+    const std::string target = dir.path("out.txt");
+    writeBytes(target, "old");
+    {
+        SafeFileWriter writer(target);
+        writer.write("chunk 1, ");
+        writer.write("chunk 2");
+        EXPECT_EQ(readBytes(target), "old");
+    } // dropped without commit
+    EXPECT_EQ(readBytes(target), "old");
+    EXPECT_EQ(folderEntries(dir.path()), Names{"out.txt"});
+
+    SafeFileWriter writer(target);
+    writer.write("chunk 1, ");
+    writer.write("chunk 2");
+    writer.commit();
+    EXPECT_EQ(readBytes(target), "chunk 1, chunk 2");
+    EXPECT_EQ(folderEntries(dir.path()), Names{"out.txt"});
+}
+
+TEST(SafeFileWriter, WritesThroughALink)
+{
+    TempDir dir;
+    ::mkdir(dir.path("real").c_str(), 0755);
+    writeBytes(dir.path("real/file.txt"), "old");
+    ASSERT_EQ(::symlink("real/file.txt", dir.path("link.txt").c_str()), 0);
+    writeFileSafely(dir.path("link.txt"), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link.txt")));
+    EXPECT_EQ(readBytes(dir.path("real/file.txt")), "new");
+    EXPECT_EQ(folderEntries(dir.path("real")), Names{"file.txt"});
+}
+
+TEST(SafeFileWriter, CreateErrorsNameTheTarget)
+{
+    TempDir dir;
+    writeBytes(dir.path("file"), "x");
+    ::mkdir(dir.path("folder.txt").c_str(), 0755);
+    ::mkdir(dir.path("locked").c_str(), 0555);
+    ::mkdir(dir.path("open").c_str(), 0777);
+    ::chmod(dir.path("open").c_str(), 0777); // writable for anyone, whatever the umask
+    writeBytes(dir.path("open/readonly.txt"), "keep");
+    ::chmod(dir.path("open/readonly.txt").c_str(), 0444);
+
+    auto createError = [&](const std::string &name, const char *cause) {
+        return "EFCreateError: Cannot create file \"" + dir.path(name) + "\". " + cause;
+    };
+    EXPECT_EQ(outcomeOf([&] { writeFileSafely(dir.path("file/out.txt"), "a"); }),
+              createError("file/out.txt", "Not a directory"));
+    EXPECT_EQ(outcomeOf([&] { writeFileSafely(dir.path("missing/out.txt"), "a"); }),
+              createError("missing/out.txt", "No such file or directory"));
+    EXPECT_EQ(outcomeOf([&] { writeFileSafely(dir.path("folder.txt"), "a"); }),
+              createError("folder.txt", "Is a directory"));
+    EXPECT_EQ(asOrdinaryUser([&] { return outcomeOf([&] { writeFileSafely(dir.path("locked/out.txt"), "a"); }); }),
+              createError("locked/out.txt", "Permission denied"));
+    EXPECT_EQ(asOrdinaryUser([&] { return outcomeOf([&] { writeFileSafely(dir.path("open/readonly.txt"), "a"); }); }),
+              createError("open/readonly.txt", "Permission denied"));
+
+    EXPECT_EQ(folderEntries(dir.path("locked")), Names{});
+    EXPECT_EQ(readBytes(dir.path("open/readonly.txt")), "keep");
+    EXPECT_EQ(folderEntries(dir.path("open")), Names{"readonly.txt"});
+}
+
+TEST(SafeFileWriter, AShortWriteKeepsTheOldFile)
+{
+    TempDir dir;
+    const std::string target = dir.path("out.txt");
+    writeBytes(target, "the old content");
+    const std::string result = runInChild([] { return limitFileSize(10); }, [&] {
+        return outcomeOf([&] { writeFileSafely(target, std::string(100, 'n')); });
+    });
+    EXPECT_EQ(result, "EWriteError: Stream write error");
+    EXPECT_EQ(readBytes(target), "the old content");
+    EXPECT_EQ(folderEntries(dir.path()), Names{"out.txt"});
+}
+
+TEST(SafeFileWriter, WritesIntoADeviceInsteadOfReplacingIt)
+{
+    writeFileSafely("/dev/null", "discarded");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "appservices.h"
+#include "boxdriver.h"
+#include "errors.h"
+#include "scriptedservices.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+namespace {
+
+TEST(ErrorBoxText, AddsFullStopOnlyAfterCharactersAboveIt)
+{
+    const struct {
+        std::string message;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"Cannot open file", "Cannot open file."},
+        {"Cannot open file.", "Cannot open file."},
+        {"ends in blank ", "ends in blank "},
+        {"ends in break\r\n", "ends in break\r\n"},
+        {"x-", "x-"},      // 45, below "."
+        {"x/", "x/."},     // 47, above "."
+        {"x)", "x)"},
+        {"x0", "x0."},
+        {"无法打开文件", "无法打开文件."}, // a multi-byte character counts as above
+        {"\xff", "\xff."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AppServices::errorBoxText(c.message), c.shown) << c.message;
+}
+
+TEST(ApplicationTitle, FileNameCutAtFirstDotWithTheRestInLowerCase)
+{
+    const struct {
+        const char *path;
+        const char *title;
+    } cases[] = {
+        {"/usr/bin/Project1", "Project1"},
+        {"/mnt/c/Tools/ABC.EXE", "Abc"},
+        {"abc.def.exe", "abc"},
+        {"/opt/MyTool", "Mytool"},
+        {"/opt/aBC", "abc"},
+        {"/opt/ÄÖÜ.EXE", "Äöü"},
+        {"/opt/.hidden", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AppServices::applicationTitle(QString::fromUtf8(c.path)), QString::fromUtf8(c.title)) << c.path;
+}
+
+TEST(ShowError, ErrorBoxWithTitleCaptionAndFullStopRule)
+{
+    ScriptedServices services;
+    services.showError(EFOpenError("Cannot open file \"/tmp/x\". No such file or directory"));
+    services.showError(std::bad_alloc());
+    services.showError(Exception("已经结束."));
+
+    ASSERT_EQ(services.boxes.size(), 3u);
+    EXPECT_EQ(services.boxes[0].text, "Cannot open file \"/tmp/x\". No such file or directory.");
+    EXPECT_EQ(services.boxes[0].flags, AppServices::Error);
+    EXPECT_EQ(services.boxes[0].caption, services.title());
+    EXPECT_EQ(services.boxes[1].text, "Out of memory.");
+    EXPECT_EQ(services.boxes[2].text, QStringLiteral("已经结束."));
+    EXPECT_EQ(AppServices::applicationTitle(QCoreApplication::applicationFilePath()), services.title());
+}
+
+TEST(RunGuarded, HandsTheErrorToTheDisplayAndGoesOn)
+{
+    ScriptedServices services;
+    bool ran = false;
+    runGuarded(services, [&] {
+        ran = true;
+        throw EWriteError("Stream write error");
+    });
+    runGuarded(services, [] {});
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, "Stream write error.");
+    EXPECT_EQ(services.errors, std::vector<std::string>{"Stream write error"});
+}
+
+// The real QMessageBox, driven by keys.
+struct BoxSeen {
+    bool shown = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    QString caption;
+    bool parentless = false;
+    Qt::WindowModality modality = Qt::NonModal;
+    bool openAfterEscape = false;
+};
+
+int showAndPress(int flags, std::vector<int> keys, BoxSeen &seen, const QString &text = QStringLiteral("a\r\nb"))
+{
+    whenModalShows<QMessageBox>([&seen, keys](QMessageBox &box) {
+        seen.shown = true;
+        seen.icon = box.icon();
+        seen.text = box.text();
+        seen.caption = box.windowTitle();
+        seen.parentless = box.parentWidget() == nullptr;
+        seen.modality = box.windowModality();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            QTest::keyClick(&box, static_cast<Qt::Key>(keys[i]));
+            if (i == 0 && keys[i] == Qt::Key_Escape)
+                seen.openAfterEscape = box.isVisible();
+        }
+    });
+    AppServices services;
+    return services.messageBox(text, QStringLiteral("提示"), flags);
+}
+
+TEST(RealMessageBox, OkBoxesCloseWithEnterOrEscapeAndAnswerOk)
+{
+    for (int flags : {0x40, 0x10}) {
+        for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+            BoxSeen seen;
+            EXPECT_EQ(showAndPress(flags, {key}, seen), AppServices::Ok) << flags << " " << key;
+            ASSERT_TRUE(seen.shown);
+            EXPECT_EQ(seen.icon, flags == 0x40 ? QMessageBox::Information : QMessageBox::Critical);
+            EXPECT_EQ(seen.text, "a\nb");
+            EXPECT_EQ(seen.caption, QStringLiteral("提示"));
+            EXPECT_TRUE(seen.parentless);
+            EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+        }
+    }
+}
+
+TEST(RealMessageBox, YesNoBoxIgnoresEscapeAndDefaultsToYes)
+{
+    BoxSeen seen;
+    EXPECT_EQ(showAndPress(0x24, {Qt::Key_Escape, Qt::Key_Return}, seen), AppServices::Yes);
+    EXPECT_TRUE(seen.openAfterEscape);
+    EXPECT_EQ(seen.icon, QMessageBox::Question);
+
+    int answer = 0;
+    whenModalShows<QMessageBox>([](QMessageBox &box) {
+        box.close(); // the close box does nothing either
+        if (box.isVisible())
+            box.button(QMessageBox::No)->click();
+    });
+    AppServices services;
+    answer = services.messageBox(QStringLiteral("覆盖?"), QStringLiteral("提示"), 0x24);
+    EXPECT_EQ(answer, AppServices::No);
+}
+
+TEST(RealMessageBox, ActiveWindowAndFocusComeBack)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *first = new QLineEdit(&window);
+    auto *second = new QLineEdit(&window);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    second->setFocus();
+
+    BoxSeen seen;
+    showAndPress(0x40, {Qt::Key_Return}, seen);
+    ASSERT_TRUE(seen.shown);
+    QTest::qWait(0);
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+
+    // The same after a file dialog, here cancelled with Esc.
+    first->setFocus();
+    bool dialogShown = false;
+    whenModalShows<QFileDialog>([&](QFileDialog &dialog) {
+        dialogShown = true;
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    AppServices services;
+    EXPECT_FALSE(services.execFileDialog(dialog));
+    EXPECT_TRUE(dialogShown);
+    QTest::qWait(0);
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+}
+
+} // namespace

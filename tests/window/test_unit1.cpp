@@ -1,0 +1,278 @@
+#include "unit1.h"
+
+#include "errors.h"
+#include "listpane.h"
+#include "scriptedservices.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+namespace {
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+
+    QString focusName() const
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? focus->objectName() : QString();
+    }
+
+    ScriptedServices services;
+    TForm1 form{services};
+};
+
+struct Component {
+    const char *name;
+    const char *kind;
+    const char *parent;
+    QRect geometry;
+    const char *caption;
+};
+
+const Component kLayout[] = {
+    {"Panel1", "QWidget", "Form1", {0, 0, 315, 509}, nullptr},
+    {"Panel5", "QWidget", "Panel1", {0, 0, 315, 32}, nullptr},
+    {"lbl1", "QLabel", "Panel5", {8, 8, 144, 16}, "最新下载的宝贝地址"},
+    {"mmo1", "ListPane", "Panel1", {0, 32, 315, 477}, nullptr},
+    {"Panel2", "QWidget", "Form1", {635, 0, 315, 509}, nullptr},
+    {"Panel4", "QWidget", "Panel2", {0, 0, 315, 33}, nullptr},
+    {"Label2", "QLabel", "Panel4", {6, 8, 96, 16}, "新的宝贝地址"},
+    {"mmo3", "ListPane", "Panel2", {0, 33, 315, 476}, nullptr},
+    {"Panel3", "QWidget", "Form1", {0, 509, 950, 41}, nullptr},
+    {"Button1", "QPushButton", "Panel3", {536, 7, 147, 25}, "提取新的宝贝地址"},
+    {"Button2", "QPushButton", "Panel3", {19, 7, 75, 25}, "导入"},
+    {"Button3", "QPushButton", "Panel3", {702, 7, 75, 25}, "导出"},
+    {"Button4", "QPushButton", "Panel3", {114, 7, 75, 25}, "清空"},
+    {"Button5", "QPushButton", "Panel3", {797, 7, 75, 25}, "清空"},
+    {"Button6", "QPushButton", "Panel3", {331, 7, 75, 25}, "导入"},
+    {"Button7", "QPushButton", "Panel3", {426, 7, 75, 25}, "清空"},
+    {"pnl1", "QWidget", "Form1", {315, 0, 320, 509}, nullptr},
+    {"pnl2", "QWidget", "pnl1", {0, 0, 320, 33}, nullptr},
+    {"lbl2", "QLabel", "pnl2", {4, 8, 144, 16}, "上次下载的宝贝地址"},
+    {"mmo2", "ListPane", "pnl1", {0, 33, 320, 476}, nullptr},
+};
+
+QString captionOf(QWidget *widget)
+{
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        return label->text();
+    if (auto *button = qobject_cast<QPushButton *>(widget))
+        return button->text();
+    return QString();
+}
+
+TEST_F(Window, ComponentsStandWhereTheLayoutPutsThem)
+{
+    EXPECT_EQ(form.objectName(), "Form1");
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("提取最新宝贝地址"));
+    EXPECT_EQ(form.size(), QSize(950, 550));
+    EXPECT_TRUE(form.windowFlags().testFlags(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
+    EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
+    for (const Component &c : kLayout) {
+        auto *widget = form.findChild<QWidget *>(QLatin1String(c.name));
+        ASSERT_NE(widget, nullptr) << c.name;
+        EXPECT_STREQ(widget->metaObject()->className(), c.kind) << c.name;
+        EXPECT_EQ(widget->parentWidget()->objectName(), c.parent) << c.name;
+        EXPECT_EQ(widget->geometry(), c.geometry) << c.name;
+        EXPECT_EQ(captionOf(widget), QString::fromUtf8(c.caption ? c.caption : "")) << c.name;
+        EXPECT_TRUE(widget->isVisible() && widget->isEnabled()) << c.name;
+    }
+    EXPECT_EQ(form.Button1, form.findChild<QPushButton *>("Button1"));
+    EXPECT_EQ(form.mmo2, form.findChild<ListPane *>("mmo2"));
+}
+
+TEST_F(Window, SideColumnsKeepTheirWidthAndTheBarItsHeightWhenResized)
+{
+    form.resize(1200, 700);
+    QTest::qWait(0);
+    EXPECT_EQ(form.Panel1->geometry(), QRect(0, 0, 315, 659));
+    EXPECT_EQ(form.pnl1->geometry(), QRect(315, 0, 570, 659));
+    EXPECT_EQ(form.Panel2->geometry(), QRect(885, 0, 315, 659));
+    EXPECT_EQ(form.Panel3->geometry(), QRect(0, 659, 1200, 41));
+    EXPECT_EQ(form.Panel5->geometry(), QRect(0, 0, 315, 32));
+    EXPECT_EQ(form.mmo2->geometry(), QRect(0, 33, 570, 626));
+    EXPECT_EQ(form.Button3->geometry(), QRect(702, 7, 75, 25));
+    EXPECT_EQ(form.lbl2->geometry(), QRect(4, 8, 144, 16));
+}
+
+TEST_F(Window, TabAndShiftTabWalkTheFocusOrderAlsoFromInsideAPane)
+{
+    EXPECT_EQ(focusName(), "mmo1");
+    const QStringList forward = {"mmo3", "Button1", "Button2", "Button3", "Button4",
+                                 "Button5", "Button6", "Button7", "mmo2", "mmo1"};
+    QStringList seen;
+    for (int i = 0; i < forward.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << focusName();
+    }
+    EXPECT_EQ(seen, forward);
+
+    seen.clear();
+    for (int i = 0; i < forward.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        seen << focusName();
+    }
+    QStringList backward = {"mmo2", "Button7", "Button6", "Button5", "Button4",
+                            "Button3", "Button2", "Button1", "mmo3", "mmo1"};
+    EXPECT_EQ(seen, backward);
+    for (ListPane *pane : {form.mmo1, form.mmo2, form.mmo3})
+        EXPECT_EQ(pane->wholeText(), "");
+}
+
+TEST_F(Window, EachClearButtonEmptiesItsOwnPaneOnly)
+{
+    const struct {
+        QPushButton *button;
+        ListPane *pane;
+    } cases[] = {{form.Button4, form.mmo1}, {form.Button7, form.mmo2}, {form.Button5, form.mmo3}};
+    for (const auto &c : cases) {
+        for (ListPane *pane : {form.mmo1, form.mmo2, form.mmo3}) {
+            pane->clear();
+            pane->append(pane->objectName().toStdString());
+        }
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        for (ListPane *pane : {form.mmo1, form.mmo2, form.mmo3}) {
+            if (pane == c.pane)
+                EXPECT_EQ(pane->lineCount(), 0u) << c.button->objectName().toStdString();
+            else
+                EXPECT_EQ(pane->wholeText(), pane->objectName().toStdString() + "\r\n");
+        }
+    }
+    EXPECT_TRUE(services.boxes.empty());
+}
+
+TEST_F(Window, ExtractionFillsTheResultPaneAndShowsTheSummary)
+{
+    form.mmo1->append("a?id=1\r\nb?id=2\r\nc\r\nd?id=2");
+    form.mmo2->append("x?id=2\r\ny?id=3");
+    form.mmo3->append("old");
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    EXPECT_EQ(form.mmo3->wholeText(), "a?id=1\r\nc\r\n");
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, QStringLiteral("执行完毕！\r\n最新下载的宝贝地址一共有 4 个；\r\n"
+                                                     "上次下载的宝贝地址一共有 2 个；\r\n一共删除重复 2 个；\r\n"
+                                                     "处理完之后新的宝贝地址有 2 个。"));
+    EXPECT_EQ(services.boxes[0].caption, QStringLiteral("提取最新宝贝地址"));
+    EXPECT_EQ(services.boxes[0].flags, 0x40);
+}
+
+TEST_F(Window, ExtractionWithAnEmptyInputPaneChangesNothing)
+{
+    form.mmo3->append("kept");
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    form.mmo1->append("a?id=1");
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    EXPECT_EQ(form.mmo3->wholeText(), "kept\r\n");
+    EXPECT_TRUE(services.boxes.empty());
+}
+
+// Enough new lines that the extraction hands control to the event loop.
+void fillForLongRun(TForm1 &form)
+{
+    std::string latest = "https://item.example.com/item.htm?id=100000";
+    for (int i = 1; i < 40000; ++i)
+        latest += "\r\nhttps://item.example.com/item.htm?id=" + std::to_string(100000 + i);
+    form.mmo1->append(latest);
+    form.mmo2->append("https://item.example.com/item.htm?id=100000");
+}
+
+TEST_F(Window, DuringARunTheWindowIsLockedAndAfterItTheFocusIsBackOnButton1)
+{
+    fillForLongRun(form);
+    int locked = 0;
+    services.onPendingEvents = [&] {
+        bool allLocked = form.mmo1->isReadOnly() && form.mmo2->isReadOnly() && form.mmo3->isReadOnly();
+        for (QPushButton *b : {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5,
+                               form.Button6, form.Button7})
+            allLocked = allLocked && !b->isEnabled();
+        locked += allLocked ? 1 : 0;
+        QTest::keyClicks(form.mmo1, "typed");
+    };
+    form.Button1->setFocus();
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    EXPECT_GT(services.pendingEventCalls, 0);
+    EXPECT_EQ(locked, services.pendingEventCalls);
+    EXPECT_EQ(form.mmo3->lineCount(), 39999u);
+    EXPECT_EQ(form.mmo1->lineCount(), 40000u); // the typing went nowhere
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_TRUE(services.boxes[0].text.contains(QStringLiteral("处理完之后新的宝贝地址有 39999 个。")));
+    EXPECT_FALSE(form.mmo1->isReadOnly() || form.mmo2->isReadOnly() || form.mmo3->isReadOnly());
+    EXPECT_TRUE(form.Button1->isEnabled() && form.Button7->isEnabled());
+    EXPECT_EQ(focusName(), "Button1");
+    EXPECT_FALSE(form.isRunning());
+}
+
+TEST_F(Window, AFailedRunKeepsWhatItAppendedUnlocksAndShowsTheError)
+{
+    fillForLongRun(form);
+    services.onPendingEvents = [] { throw std::bad_alloc(); };
+    form.Button1->setFocus();
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    EXPECT_GT(form.mmo3->lineCount(), 0u);
+    EXPECT_LT(form.mmo3->lineCount(), 39999u);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, "Out of memory.");
+    EXPECT_EQ(services.boxes[0].flags, 0x10);
+    EXPECT_FALSE(form.mmo1->isReadOnly() || form.mmo3->isReadOnly());
+    EXPECT_TRUE(form.Button1->isEnabled());
+    EXPECT_EQ(focusName(), "Button1");
+    EXPECT_FALSE(form.isRunning());
+}
+
+TEST_F(Window, ClosingDuringARunWaitsForTheSummaryThenCloses)
+{
+    fillForLongRun(form);
+    bool visibleAfterClose = false;
+    services.onPendingEvents = [&] {
+        if (services.pendingEventCalls == 1) {
+            form.close();
+            visibleAfterClose = form.isVisible();
+        }
+    };
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_EQ(form.mmo3->lineCount(), 39999u);
+    EXPECT_EQ(services.boxes.size(), 1u);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(Window, ImportAndExportButtonsPassTheirPaneAndErrorsGoToTheDisplay)
+{
+    std::vector<std::pair<std::string, QString>> calls;
+    form.importHook = [&](ListPane &pane) {
+        calls.emplace_back("import", pane.objectName());
+        throw EFOpenError("Cannot open file \"/nowhere/a.txt\". No such file or directory");
+    };
+    form.exportHook = [&](ListPane &pane) { calls.emplace_back("export", pane.objectName()); };
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QTest::mouseClick(form.Button6, Qt::LeftButton);
+    QTest::mouseClick(form.Button3, Qt::LeftButton);
+
+    const std::vector<std::pair<std::string, QString>> expected = {
+        {"import", "mmo1"}, {"import", "mmo2"}, {"export", "mmo3"}};
+    EXPECT_EQ(calls, expected);
+    ASSERT_EQ(services.boxes.size(), 2u);
+    EXPECT_EQ(services.boxes[0].text, "Cannot open file \"/nowhere/a.txt\". No such file or directory.");
+    EXPECT_EQ(services.boxes[0].caption, services.title());
+    EXPECT_EQ(services.boxes[0].flags, 0x10);
+    EXPECT_TRUE(form.isVisible());
+}
+
+} // namespace
