@@ -40,12 +40,20 @@ public:
     }
 
     void start() { m_last = Clock::now(); m_longestGap = 0; }
-    void noteTurn() { m_longestGap = std::max(m_longestGap, secondsSince(m_last)); }
+    void noteTurn()
+    {
+        const double gap = secondsSince(m_last);
+        if (gap > m_longestGap && qEnvironmentVariableIsSet("BENCH_GAPS"))
+            std::fprintf(stderr, "gap %.0f ms after turn %d\n", gap * 1000, m_turns);
+        ++m_turns;
+        m_longestGap = std::max(m_longestGap, gap);
+    }
     double longestGap() const { return m_longestGap; }
 
 private:
     Clock::time_point m_last = Clock::now();
     double m_longestGap = 0;
+    int m_turns = 0;
 };
 
 long peakRssKiB()
@@ -99,7 +107,6 @@ int main(int argc, char **argv)
     form.mmo2->append(loadTextFile(argv[2]));
     form.mmo1->append(loadTextFile(argv[1]));
     const double importBoth = secondsSince(start);
-    const double rawBoth = rawAppendSeconds(readWholeFile(argv[1])) + rawAppendSeconds(readWholeFile(argv[2]));
 
     // Extraction through the button, with the window repainting between chunks.
     services.start();
@@ -111,7 +118,10 @@ int main(int argc, char **argv)
     const double held = static_cast<double>(form.mmo1->textView().size() + form.mmo2->textView().size() +
                                             form.mmo3->textView().size());
 
-    // The yardstick: the core on plain strings plus one bulk append of its result.
+    // The yardsticks run last, so that their buffers stay out of the peak above.
+    const double rawBoth = rawAppendSeconds(readWholeFile(argv[1])) + rawAppendSeconds(readWholeFile(argv[2]));
+
+    // The core on plain strings plus one bulk append of its result.
     StringLineList latest, previous, result;
     latest.append(form.mmo1->textView());
     previous.append(form.mmo2->textView());

@@ -138,6 +138,24 @@ void ListPane::clear()
     SendScintilla(SCI_CLEARALL);
 }
 
+void ListPane::reserve(std::size_t bytes)
+{
+    // A little slack: handing out the text as one piece needs a spare byte, and
+    // a buffer filled to the last byte would be copied whole to find it.
+    const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(length + bytes + 4096));
+    throwIfOutOfMemory();
+}
+
+std::string ListPane::tail() const
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    std::string last;
+    for (long pos = std::max(0L, length - 2); pos < length; ++pos)
+        last += static_cast<char>(SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(pos)));
+    return last;
+}
+
 std::string_view ListPane::textView() const
 {
     const auto *data = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
