@@ -10,6 +10,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     installQtTranslation(app, QLocale::system());
+    // Boxes and dialogs carry the icon too; the desktop matches the window to
+    // its menu entry by this name.
+    QApplication::setWindowIcon(programIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("newaddresses"));
     AppServices services;
     return runProgram(app, services, [&services]() -> std::unique_ptr<QWidget> {
         auto window = std::make_unique<TForm1>(services);

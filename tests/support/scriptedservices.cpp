@@ -2,9 +2,11 @@
 
 #include "errors.h"
 
+#include <QGuiApplication>
+
 int ScriptedServices::messageBox(const QString &text, const QString &caption, int flags)
 {
-    boxes.push_back({text, caption, flags});
+    boxes.push_back({text, caption, flags, QGuiApplication::overrideCursor() != nullptr});
     if (!boxAnswers.empty()) {
         const int answer = boxAnswers.front();
         boxAnswers.pop_front();

@@ -21,6 +21,7 @@ public:
         QString text;
         QString caption;
         int flags = 0;
+        bool busyCursor = false; // a busy cursor was on when it was asked for
     };
     struct Dialog {
         QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;

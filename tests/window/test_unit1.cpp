@@ -1,10 +1,12 @@
 #include "unit1.h"
 
+#include "dragdrop.h"
 #include "errors.h"
 #include "listpane.h"
 #include "scriptedservices.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -33,6 +35,13 @@ protected:
     ScriptedServices services;
     TForm1 form{services};
 };
+
+// True when the wait cursor is the one shown over the application.
+bool busy()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+}
 
 struct Component {
     const char *name;
@@ -81,6 +90,7 @@ TEST_F(Window, ComponentsStandWhereTheLayoutPutsThem)
     EXPECT_EQ(form.size(), QSize(950, 550));
     EXPECT_TRUE(form.windowFlags().testFlags(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
     EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
+    EXPECT_TRUE(form.windowIcon().availableSizes().contains(QSize(256, 256)));
     for (const Component &c : kLayout) {
         auto *widget = form.findChild<QWidget *>(QLatin1String(c.name));
         ASSERT_NE(widget, nullptr) << c.name;
@@ -190,12 +200,12 @@ void fillForLongRun(TForm1 &form)
     form.mmo2->append("https://item.example.com/item.htm?id=100000");
 }
 
-TEST_F(Window, DuringARunTheWindowIsLockedAndAfterItTheFocusIsBackOnButton1)
+TEST_F(Window, DuringARunTheWindowIsLockedAndBusyAndAfterItTheFocusIsBackOnButton1)
 {
     fillForLongRun(form);
     int locked = 0;
     services.onPendingEvents = [&] {
-        bool allLocked = form.mmo1->isReadOnly() && form.mmo2->isReadOnly() && form.mmo3->isReadOnly();
+        bool allLocked = busy() && form.mmo1->isReadOnly() && form.mmo2->isReadOnly() && form.mmo3->isReadOnly();
         for (QPushButton *b : {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5,
                                form.Button6, form.Button7})
             allLocked = allLocked && !b->isEnabled();
@@ -211,6 +221,8 @@ TEST_F(Window, DuringARunTheWindowIsLockedAndAfterItTheFocusIsBackOnButton1)
     EXPECT_EQ(form.mmo1->lineCount(), 40000u); // the typing went nowhere
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_TRUE(services.boxes[0].text.contains(QStringLiteral("处理完之后新的宝贝地址有 39999 个。")));
+    EXPECT_FALSE(services.boxes[0].busyCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(form.mmo1->isReadOnly() || form.mmo2->isReadOnly() || form.mmo3->isReadOnly());
     EXPECT_TRUE(form.Button1->isEnabled() && form.Button7->isEnabled());
     EXPECT_EQ(focusName(), "Button1");
@@ -229,6 +241,8 @@ TEST_F(Window, AFailedRunKeepsWhatItAppendedUnlocksAndShowsTheError)
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, "Out of memory.");
     EXPECT_EQ(services.boxes[0].flags, 0x10);
+    EXPECT_FALSE(services.boxes[0].busyCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(form.mmo1->isReadOnly() || form.mmo3->isReadOnly());
     EXPECT_TRUE(form.Button1->isEnabled());
     EXPECT_EQ(focusName(), "Button1");
@@ -253,14 +267,19 @@ TEST_F(Window, ClosingDuringARunWaitsForTheSummaryThenCloses)
     EXPECT_FALSE(form.isVisible());
 }
 
-TEST_F(Window, ImportAndExportButtonsPassTheirPaneAndErrorsGoToTheDisplay)
+TEST_F(Window, ImportAndExportButtonsPassTheirPaneUnderABusyCursorAndErrorsGoToTheDisplay)
 {
     std::vector<std::pair<std::string, QString>> calls;
+    int busyCalls = 0;
     form.importHook = [&](ListPane &pane) {
         calls.emplace_back("import", pane.objectName());
+        busyCalls += busy() ? 1 : 0;
         throw EFOpenError("Cannot open file \"/nowhere/a.txt\". No such file or directory");
     };
-    form.exportHook = [&](ListPane &pane) { calls.emplace_back("export", pane.objectName()); };
+    form.exportHook = [&](ListPane &pane) {
+        calls.emplace_back("export", pane.objectName());
+        busyCalls += busy() ? 1 : 0;
+    };
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     QTest::mouseClick(form.Button6, Qt::LeftButton);
     QTest::mouseClick(form.Button3, Qt::LeftButton);
@@ -272,7 +291,63 @@ TEST_F(Window, ImportAndExportButtonsPassTheirPaneAndErrorsGoToTheDisplay)
     EXPECT_EQ(services.boxes[0].text, "Cannot open file \"/nowhere/a.txt\". No such file or directory.");
     EXPECT_EQ(services.boxes[0].caption, services.title());
     EXPECT_EQ(services.boxes[0].flags, 0x10);
+    EXPECT_FALSE(services.boxes[0].busyCursor);
     EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(busyCalls, 3);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Window, FilesDroppedOnTheInputPanesAreImportedOneByOneOnceTheDropHasEnded)
+{
+    std::vector<std::pair<QString, QString>> calls;
+    int busyCalls = 0;
+    form.importFileHook = [&](ListPane &pane, const QString &name) {
+        calls.emplace_back(pane.objectName(), name);
+        busyCalls += busy() ? 1 : 0;
+        if (name.endsWith(QLatin1String("locked.txt")))
+            throw EFOpenError("Cannot open file \"" + name.toStdString() + "\". Permission denied");
+    };
+    auto first = dragData({"/d/a.txt", "/d/locked.txt", "/d/c.txt"});
+    auto second = dragData({"/d/e.txt"});
+    auto third = dragData({"/d/f.txt"}, QStringLiteral("/d/f.txt"));
+    EXPECT_TRUE(dragAndDrop(form.mmo1->viewport(), *first).dropped);
+    EXPECT_TRUE(dragAndDrop(form.mmo2->viewport(), *second).dropped);
+    const DragOutcome onResult = dragAndDrop(form.mmo3->viewport(), *third, Qt::CopyAction, QPoint(5, 5), true);
+    EXPECT_FALSE(onResult.entered || onResult.dropped);
+    // No import, and so no box, while the program the files came from waits for the drop to end.
+    EXPECT_TRUE(calls.empty());
+
+    QCoreApplication::processEvents();
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"mmo1", "/d/a.txt"}, {"mmo1", "/d/locked.txt"}, {"mmo1", "/d/c.txt"}, {"mmo2", "/d/e.txt"}};
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(busyCalls, 4);
+    ASSERT_EQ(services.boxes.size(), 1u); // the error of one file stops none of the others
+    EXPECT_EQ(services.boxes[0].text, "Cannot open file \"/d/locked.txt\". Permission denied.");
+    EXPECT_EQ(services.boxes[0].flags, 0x10);
+    EXPECT_FALSE(services.boxes[0].busyCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(form.mmo3->wholeText(), "");
+}
+
+TEST_F(Window, NoFileIsImportedDuringARun)
+{
+    fillForLongRun(form);
+    int imports = 0;
+    form.importFileHook = [&](ListPane &, const QString &) { ++imports; };
+    bool entered = true;
+    services.onPendingEvents = [&] {
+        if (services.pendingEventCalls != 1)
+            return;
+        auto data = dragData({"/d/a.txt"});
+        entered = dragAndDrop(form.mmo1->viewport(), *data).entered;
+        form.mmo2DragDrop({"/d/late.txt"}); // a drop that ended just before the run
+    };
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    EXPECT_FALSE(entered);
+    EXPECT_EQ(imports, 0);
+    EXPECT_EQ(form.mmo3->lineCount(), 39999u);
 }
 
 } // namespace
