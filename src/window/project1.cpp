@@ -6,8 +6,13 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <csignal>
+
 int main(int argc, char **argv)
 {
+    // Past a file-size limit, an export should fail with a message and keep
+    // the old file, not kill the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     installQtTranslation(app, QLocale::system());
     AppServices services;

@@ -2,6 +2,7 @@
 
 #include "appservices.h"
 #include "extraction.h"
+#include "importexport.h"
 #include "listpane.h"
 
 #include <QCloseEvent>
@@ -250,27 +251,21 @@ void TForm1::runExtraction()
                           AppServices::Information);
 }
 
-void TForm1::runHook(const std::function<void(ListPane &)> &hook, ListPane &pane)
-{
-    runGuarded(m_services, [&] {
-        if (hook)
-            hook(pane);
-    });
-}
-
+// Import and export errors go to the default display of errors; the export
+// reports its own failures and lets none out.
 void TForm1::Button2Click()
 {
-    runHook(importHook, *mmo1);
+    runGuarded(m_services, [this] { ImportTextFile(*mmo1, m_services); });
 }
 
 void TForm1::Button6Click()
 {
-    runHook(importHook, *mmo2);
+    runGuarded(m_services, [this] { ImportTextFile(*mmo2, m_services); });
 }
 
 void TForm1::Button3Click()
 {
-    runHook(exportHook, *mmo3);
+    runGuarded(m_services, [this] { ExportTextFile(*mmo3, m_services); });
 }
 
 void TForm1::Button4Click()

@@ -8,8 +8,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class AppServices;
 class ListPane;
 class QLabel;
@@ -44,12 +42,6 @@ public:
     QPushButton *Button6 = nullptr;
     QPushButton *Button7 = nullptr;
 
-    // The import (Button2, Button6) and export (Button3) commands, given the
-    // pane they work on. Errors they throw go to the default display of errors.
-    // Empty hooks do nothing.
-    std::function<void(ListPane &)> importHook;
-    std::function<void(ListPane &)> exportHook;
-
     // True while the extraction runs.
     bool isRunning() const { return m_running; }
 
@@ -74,7 +66,6 @@ private:
     void createButtonBar();
     void setTabOrders();
     void runExtraction();
-    void runHook(const std::function<void(ListPane &)> &hook, ListPane &pane);
 
     AppServices &m_services;
     bool m_running = false;

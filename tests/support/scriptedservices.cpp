@@ -2,6 +2,8 @@
 
 #include "errors.h"
 
+#include <QLineEdit>
+
 int ScriptedServices::messageBox(const QString &text, const QString &caption, int flags)
 {
     boxes.push_back({text, caption, flags});
@@ -29,7 +31,12 @@ bool ScriptedServices::execFileDialog(QFileDialog &dialog)
     dialogAnswers.pop_front();
     if (!answer)
         return false;
-    dialog.selectFile(*answer);
+    // As if typed into the name field: selectFile would cut an absolute name
+    // against the dialog's folder when the name's own folder does not exist.
+    if (auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        edit->setText(*answer);
+    else
+        dialog.selectFile(*answer);
     return true;
 }
 

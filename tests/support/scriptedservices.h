@@ -34,7 +34,7 @@ public:
     // for a Yes/No box.
     std::deque<int> boxAnswers;
     // Answers for the next file dialogs: a path accepts the dialog with that
-    // file selected, nullopt cancels it. Nothing queued cancels.
+    // name typed into it, nullopt cancels it. Nothing queued cancels.
     std::deque<std::optional<QString>> dialogAnswers;
     // Runs at every processPendingEvents, after the pending events; may be empty.
     std::function<void()> onPendingEvents;

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "listpane.h"
 #include "scriptedservices.h"
+#include "tempdir.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -253,26 +254,47 @@ TEST_F(Window, ClosingDuringARunWaitsForTheSummaryThenCloses)
     EXPECT_FALSE(form.isVisible());
 }
 
-TEST_F(Window, ImportAndExportButtonsPassTheirPaneAndErrorsGoToTheDisplay)
+TEST_F(Window, ImportButtonsFillTheirOwnPaneAndExportWritesTheResultPane)
 {
-    std::vector<std::pair<std::string, QString>> calls;
-    form.importHook = [&](ListPane &pane) {
-        calls.emplace_back("import", pane.objectName());
-        throw EFOpenError("Cannot open file \"/nowhere/a.txt\". No such file or directory");
-    };
-    form.exportHook = [&](ListPane &pane) { calls.emplace_back("export", pane.objectName()); };
+    TempDir dir;
+    writeBytes(dir.path("in.txt"), "a\nb");
+    const QString in = QString::fromStdString(dir.path("in.txt"));
+    services.dialogAnswers = {in, in, QString::fromStdString(dir.path("out"))};
+    form.mmo2->append("x");
+    form.mmo3->append("r");
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     QTest::mouseClick(form.Button6, Qt::LeftButton);
     QTest::mouseClick(form.Button3, Qt::LeftButton);
 
-    const std::vector<std::pair<std::string, QString>> expected = {
-        {"import", "mmo1"}, {"import", "mmo2"}, {"export", "mmo3"}};
-    EXPECT_EQ(calls, expected);
-    ASSERT_EQ(services.boxes.size(), 2u);
+    EXPECT_EQ(form.mmo1->wholeText(), "a\r\nb\r\n");
+    EXPECT_EQ(form.mmo2->wholeText(), "x\r\na\r\nb\r\n");
+    EXPECT_EQ(readBytes(dir.path("out.txt")), "r\r\n");
+    ASSERT_EQ(services.dialogs.size(), 3u);
+    EXPECT_EQ(services.dialogs[1].acceptMode, QFileDialog::AcceptOpen);
+    EXPECT_EQ(services.dialogs[2].acceptMode, QFileDialog::AcceptSave);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, QStringLiteral("导出成功！"));
+}
+
+// Services whose file dialog fails, as an import whose file cannot be read does.
+class FailingDialogs : public ScriptedServices {
+public:
+    bool execFileDialog(QFileDialog &) override
+    {
+        throw EFOpenError("Cannot open file \"/nowhere/a.txt\". No such file or directory");
+    }
+};
+
+TEST(WindowImport, AnImportErrorGoesToTheDefaultDisplayOfErrors)
+{
+    FailingDialogs services;
+    TForm1 form(services);
+    form.Button6Click();
+    ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, "Cannot open file \"/nowhere/a.txt\". No such file or directory.");
     EXPECT_EQ(services.boxes[0].caption, services.title());
     EXPECT_EQ(services.boxes[0].flags, 0x10);
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.mmo2->lineCount(), 0u);
 }
 
 } // namespace
