@@ -2,6 +2,8 @@
 
 #include "keyset.h"
 
+#include <vector>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -51,6 +53,7 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
     const std::size_t latestLines = latest.lineCount();
 
     EventPacer pacer(options);
+    pacer.run();
 
     KeySet previousKeys;
     previousKeys.reserve(previousLines);
@@ -69,7 +72,39 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
         inserter.finish();
     }
 
+    // First pass: judge every latest line, in order, and note which are new and
+    // how many bytes they will take, so that the result can be sized once.
     ExtractionSummary summary;
+    const std::string_view text = latest.textView();
+    std::vector<bool> isNew(latestLines, false);
+    std::size_t newBytes = 0;
+    std::size_t judged = 0;
+    auto judge = [&](std::string_view line, bool found) {
+        if (found) {
+            ++summary.duplicateCount;
+        } else {
+            isNew[judged] = true;
+            newBytes += line.size() + 2;
+        }
+        ++judged;
+        if (pacer.due())
+            pacer.run();
+    };
+    {
+        KeySet::Lookup<decltype(judge) &> lookup(previousKeys, judge);
+        std::size_t pos = 0;
+        std::size_t end = 0;
+        for (std::size_t i = 0; i < latestLines; ++i) {
+            const std::size_t start = pos;
+            pos = linerules::nextLine(text, pos, end);
+            lookup.add(text.substr(start, end - start));
+        }
+        lookup.finish();
+    }
+    result.reserve(newBytes);
+
+    // Second pass: the new lines go to the result in chunks, each one append of
+    // its lines joined by CR LF.
     std::string chunk;
     std::size_t chunkLines = 0;
     auto flush = [&] {
@@ -79,36 +114,27 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
         chunk.clear();
         chunkLines = 0;
     };
-
-    auto judge = [&](std::string_view line, bool found) {
-        if (found) {
-            ++summary.duplicateCount;
-        } else {
+    std::size_t pos = 0;
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < latestLines; ++i) {
+        const std::size_t start = pos;
+        pos = linerules::nextLine(text, pos, end);
+        if (isNew[i]) {
             if (chunkLines > 0)
                 chunk.append("\r\n");
-            chunk.append(line);
+            chunk.append(text.substr(start, end - start));
             ++chunkLines;
             if (chunk.size() >= options.maxChunkBytes) {
                 flush();
                 pacer.run();
-                return;
+                continue;
             }
         }
         if (pacer.due()) {
             flush();
             pacer.run();
         }
-    };
-    KeySet::Lookup<decltype(judge) &> lookup(previousKeys, judge);
-    const std::string_view text = latest.textView();
-    std::size_t pos = 0;
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < latestLines; ++i) {
-        const std::size_t start = pos;
-        pos = linerules::nextLine(text, pos, end);
-        lookup.add(text.substr(start, end - start));
     }
-    lookup.finish();
     flush();
 
     summary.latestCount = static_cast<std::int64_t>(latest.lineCount());

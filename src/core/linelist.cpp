@@ -1,5 +1,6 @@
 #include "linelist.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace linerules {
@@ -59,7 +60,7 @@ bool appendPutsBreakAfter(std::string_view text)
 void LineList::append(std::string_view s)
 {
     static constexpr std::string_view crlf("\r\n");
-    if (linerules::appendPutsBreakAfter(textView()))
+    if (linerules::appendPutsBreakAfter(tail()))
         appendRaw(s, crlf);
     else
         appendRaw(crlf, s);
@@ -69,4 +70,10 @@ void StringLineList::appendRaw(std::string_view first, std::string_view second)
 {
     m_text.append(first);
     m_text.append(second);
+}
+
+std::string LineList::tail() const
+{
+    const std::string_view text = textView();
+    return std::string(text.substr(text.size() - std::min<std::size_t>(text.size(), 2)));
 }

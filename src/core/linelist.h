@@ -46,6 +46,13 @@ public:
     virtual void clear() = 0;
     std::string wholeText() const { return std::string(textView()); }
 
+    // The last two bytes of the text (fewer when it is shorter), which is all
+    // that append needs to know; a list may answer without exposing the text.
+    virtual std::string tail() const;
+
+    // A hint that `bytes` more bytes will be appended soon; never required.
+    virtual void reserve(std::size_t bytes) { (void)bytes; }
+
     // The whole text without a copy; valid until the list next changes.
     virtual std::string_view textView() const = 0;
 
@@ -62,6 +69,7 @@ public:
     explicit StringLineList(std::string text) : m_text(std::move(text)) {}
 
     void clear() override { m_text.clear(); }
+    void reserve(std::size_t bytes) override { m_text.reserve(m_text.size() + bytes); }
     std::string_view textView() const override { return m_text; }
 
 protected:

@@ -1,5 +1,7 @@
 #include "listpane.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -10,6 +12,32 @@
 
 #include <memory>
 #include <new>
+
+namespace {
+
+// The widget's own accessibility object turns every caret move and every edit
+// into a count of the characters from the start of the text, which makes a pane
+// of a million lines stall for most of a second at each repaint after a change.
+// Without an assistive technology running nobody asks for those counts, so the
+// pane then gets a plain accessible; with one running, the full one.
+QAccessibleInterface *plainPaneAccessible(const QString &, QObject *object)
+{
+    if (QAccessible::isActive())
+        return nullptr;
+    if (auto *pane = qobject_cast<ListPane *>(object))
+        return new QAccessibleWidget(pane, QAccessible::EditableText);
+    return nullptr;
+}
+
+// Installed when the program loads, ahead of the factory that the widget
+// installs when the first one is built, so that it is asked first.
+void installPlainPaneAccessible()
+{
+    QAccessible::installFactory(plainPaneAccessible);
+}
+Q_CONSTRUCTOR_FUNCTION(installPlainPaneAccessible)
+
+} // namespace
 
 namespace {
 
@@ -79,6 +107,11 @@ void ListPane::configure()
     setTabIndents(false);
     setBackspaceUnindents(false);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
+    // Modification notices only feed the accessibility object (see above);
+    // without an assistive technology they would make typing into a long pane
+    // cost a walk over the text before the caret.
+    if (!QAccessible::isActive())
+        SendScintilla(SCI_SETMODEVENTMASK, 0);
     // The horizontal range follows the longest line shown, not a fixed width.
     setScrollWidth(1);
     setScrollWidthTracking(true);
@@ -103,6 +136,24 @@ void ListPane::clear()
 {
     UnrecordedChange change(*this);
     SendScintilla(SCI_CLEARALL);
+}
+
+void ListPane::reserve(std::size_t bytes)
+{
+    // A little slack: handing out the text as one piece needs a spare byte, and
+    // a buffer filled to the last byte would be copied whole to find it.
+    const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(length + bytes + 4096));
+    throwIfOutOfMemory();
+}
+
+std::string ListPane::tail() const
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    std::string last;
+    for (long pos = std::max(0L, length - 2); pos < length; ++pos)
+        last += static_cast<char>(SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(pos)));
+    return last;
 }
 
 std::string_view ListPane::textView() const

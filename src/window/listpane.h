@@ -19,6 +19,10 @@ public:
 
     // Empties the pane. Never fails.
     void clear() override;
+    // Grows the buffer once for `bytes` more, instead of step by step.
+    void reserve(std::size_t bytes) override;
+    // Read without gathering the text into one piece, which may move it.
+    std::string tail() const override;
     // The pane's bytes, unchanged; valid until the pane next changes.
     std::string_view textView() const override;
 

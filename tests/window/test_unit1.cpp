@@ -221,7 +221,11 @@ TEST_F(Window, DuringARunTheWindowIsLockedAndAfterItTheFocusIsBackOnButton1)
 TEST_F(Window, AFailedRunKeepsWhatItAppendedUnlocksAndShowsTheError)
 {
     fillForLongRun(form);
-    services.onPendingEvents = [] { throw std::bad_alloc(); };
+    // Fails once the first chunk has reached the result pane.
+    services.onPendingEvents = [&] {
+        if (form.mmo3->lineCount() > 0)
+            throw std::bad_alloc();
+    };
     form.Button1->setFocus();
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 
