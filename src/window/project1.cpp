@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,6 +37,9 @@ void restartWithHugePages(char **argv)
 int main(int argc, char **argv)
 {
     restartWithHugePages(argv);
+    // Past a file-size limit, an export should fail with a message and keep
+    // the old file, not kill the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     installQtTranslation(app, QLocale::system());
     // Boxes and dialogs carry the icon too; the desktop matches the window to

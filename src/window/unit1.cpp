@@ -2,6 +2,7 @@
 
 #include "appservices.h"
 #include "extraction.h"
+#include "importexport.h"
 #include "listpane.h"
 #include "startup.h"
 
@@ -270,20 +271,32 @@ void TForm1::runBusy(const std::function<void()> &command)
     });
 }
 
-void TForm1::runHook(const std::function<void(ListPane &)> &hook, ListPane &pane)
+// Import and export errors go to the default display of errors; the export
+// reports its own failures and lets none out. The boxes and dialogs lift the
+// busy cursor while they wait.
+void TForm1::Button2Click()
 {
-    if (hook)
-        runBusy([&] { hook(pane); });
+    runBusy([this] { ImportTextFile(*mmo1, m_services); });
+}
+
+void TForm1::Button6Click()
+{
+    runBusy([this] { ImportTextFile(*mmo2, m_services); });
+}
+
+void TForm1::Button3Click()
+{
+    runBusy([this] { ExportTextFile(*mmo3, m_services); });
 }
 
 void TForm1::importDroppedFiles(ListPane &pane, const QStringList &names)
 {
     // A drop that arrives during an extraction would change an input pane under
     // the run; the panes refuse drops then, and a late one is let go.
-    if (m_running || !importFileHook)
+    if (m_running)
         return;
     for (const QString &name : names)
-        runBusy([&] { importFileHook(pane, name); });
+        runBusy([&] { importNamedFile(pane, name, m_services); });
 }
 
 void TForm1::mmo1DragDrop(const QStringList &names)
@@ -294,21 +307,6 @@ void TForm1::mmo1DragDrop(const QStringList &names)
 void TForm1::mmo2DragDrop(const QStringList &names)
 {
     importDroppedFiles(*mmo2, names);
-}
-
-void TForm1::Button2Click()
-{
-    runHook(importHook, *mmo1);
-}
-
-void TForm1::Button6Click()
-{
-    runHook(importHook, *mmo2);
-}
-
-void TForm1::Button3Click()
-{
-    runHook(exportHook, *mmo3);
 }
 
 void TForm1::Button4Click()

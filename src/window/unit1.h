@@ -45,14 +45,6 @@ public:
     QPushButton *Button6 = nullptr;
     QPushButton *Button7 = nullptr;
 
-    // The import (Button2, Button6) and export (Button3) commands, given the
-    // pane they work on, and the import of one named file, the import's part
-    // after its dialog, which files dropped on mmo1 and mmo2 go through. Errors
-    // they throw go to the default display of errors. Empty hooks do nothing.
-    std::function<void(ListPane &)> importHook;
-    std::function<void(ListPane &)> exportHook;
-    std::function<void(ListPane &, const QString &)> importFileHook;
-
     // True while the extraction runs.
     bool isRunning() const { return m_running; }
 
@@ -80,7 +72,6 @@ private:
     void createButtonBar();
     void setTabOrders();
     void runExtraction();
-    void runHook(const std::function<void(ListPane &)> &hook, ListPane &pane);
     void runBusy(const std::function<void()> &command);
     void importDroppedFiles(ListPane &pane, const QStringList &names);
 

@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 
 int ScriptedServices::messageBox(const QString &text, const QString &caption, int flags)
 {
@@ -24,14 +25,19 @@ void ScriptedServices::showError(const std::exception &e)
 bool ScriptedServices::execFileDialog(QFileDialog &dialog)
 {
     dialogs.push_back({dialog.acceptMode(), dialog.fileMode(), dialog.options(), dialog.nameFilters(),
-                       dialog.defaultSuffix()});
+                       dialog.defaultSuffix(), QGuiApplication::overrideCursor() != nullptr});
     if (dialogAnswers.empty())
         return false;
     const std::optional<QString> answer = dialogAnswers.front();
     dialogAnswers.pop_front();
     if (!answer)
         return false;
-    dialog.selectFile(*answer);
+    // As if typed into the name field: selectFile would cut an absolute name
+    // against the dialog's folder when the name's own folder does not exist.
+    if (auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        edit->setText(*answer);
+    else
+        dialog.selectFile(*answer);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "listpane.h"
 #include "scriptedservices.h"
+#include "tempdir.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <tuple>
 
 namespace {
 
@@ -271,87 +273,141 @@ TEST_F(Window, ClosingDuringARunWaitsForTheSummaryThenCloses)
     EXPECT_FALSE(form.isVisible());
 }
 
-TEST_F(Window, ImportAndExportButtonsPassTheirPaneUnderABusyCursorAndErrorsGoToTheDisplay)
+TEST_F(Window, ImportButtonsFillTheirOwnPaneAndExportWritesTheResultPane)
 {
-    std::vector<std::pair<std::string, QString>> calls;
-    int busyCalls = 0;
-    form.importHook = [&](ListPane &pane) {
-        calls.emplace_back("import", pane.objectName());
-        busyCalls += busy() ? 1 : 0;
-        throw EFOpenError("Cannot open file \"/nowhere/a.txt\". No such file or directory");
-    };
-    form.exportHook = [&](ListPane &pane) {
-        calls.emplace_back("export", pane.objectName());
-        busyCalls += busy() ? 1 : 0;
-    };
+    TempDir dir;
+    writeBytes(dir.path("in.txt"), "a\nb");
+    const QString in = QString::fromStdString(dir.path("in.txt"));
+    services.dialogAnswers = {in, in, QString::fromStdString(dir.path("out"))};
+    form.mmo2->append("x");
+    form.mmo3->append("r");
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     QTest::mouseClick(form.Button6, Qt::LeftButton);
     QTest::mouseClick(form.Button3, Qt::LeftButton);
 
-    const std::vector<std::pair<std::string, QString>> expected = {
-        {"import", "mmo1"}, {"import", "mmo2"}, {"export", "mmo3"}};
-    EXPECT_EQ(calls, expected);
-    ASSERT_EQ(services.boxes.size(), 2u);
+    EXPECT_EQ(form.mmo1->wholeText(), "a\r\nb\r\n");
+    EXPECT_EQ(form.mmo2->wholeText(), "x\r\na\r\nb\r\n");
+    EXPECT_EQ(readBytes(dir.path("out.txt")), "r\r\n");
+    ASSERT_EQ(services.dialogs.size(), 3u);
+    EXPECT_EQ(services.dialogs[1].acceptMode, QFileDialog::AcceptOpen);
+    EXPECT_EQ(services.dialogs[2].acceptMode, QFileDialog::AcceptSave);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, QStringLiteral("导出成功！"));
+    // Each command ran under the busy cursor (real dialogs lift it while they
+    // wait), and it is gone afterwards.
+    for (const auto &dialog : services.dialogs)
+        EXPECT_TRUE(dialog.busyCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Services whose file dialog fails, as an import whose file cannot be read does.
+class FailingDialogs : public ScriptedServices {
+public:
+    bool execFileDialog(QFileDialog &) override
+    {
+        throw EFOpenError("Cannot open file \"/nowhere/a.txt\". No such file or directory");
+    }
+};
+
+TEST(WindowImport, AnImportErrorGoesToTheDefaultDisplayOfErrors)
+{
+    FailingDialogs services;
+    TForm1 form(services);
+    form.Button6Click();
+    ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, "Cannot open file \"/nowhere/a.txt\". No such file or directory.");
     EXPECT_EQ(services.boxes[0].caption, services.title());
     EXPECT_EQ(services.boxes[0].flags, 0x10);
     EXPECT_FALSE(services.boxes[0].busyCursor);
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(busyCalls, 3);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(form.mmo2->lineCount(), 0u);
 }
 
-TEST_F(Window, FilesDroppedOnTheInputPanesAreImportedOneByOneOnceTheDropHasEnded)
+// Files whose import ends in each way: lines, the missing-file message, an error.
+struct DropFiles {
+    DropFiles()
+    {
+        writeBytes(dir.path("a.txt"), "a\nb");
+        writeBytes(dir.path("c d.txt"), "c\r\n");
+        ::mkdir(dir.path("folder.txt").c_str(), 0755);
+        names = {qs(dir.path("a.txt")), qs(dir.path("folder.txt")), qs(dir.path("gone.txt")),
+                 // Listed as a file, but its first byte cannot be read: the
+                 // process's own memory, where address 0 is never mapped.
+                 QStringLiteral("/proc/self/mem"), qs(dir.path("c d.txt"))};
+    }
+    static QString qs(const std::string &text) { return QString::fromStdString(text); }
+
+    TempDir dir;
+    QStringList names;
+};
+
+std::vector<std::tuple<QString, QString, int>> shown(const ScriptedServices &services)
 {
-    std::vector<std::pair<QString, QString>> calls;
-    int busyCalls = 0;
-    form.importFileHook = [&](ListPane &pane, const QString &name) {
-        calls.emplace_back(pane.objectName(), name);
-        busyCalls += busy() ? 1 : 0;
-        if (name.endsWith(QLatin1String("locked.txt")))
-            throw EFOpenError("Cannot open file \"" + name.toStdString() + "\". Permission denied");
-    };
-    auto first = dragData({"/d/a.txt", "/d/locked.txt", "/d/c.txt"});
-    auto second = dragData({"/d/e.txt"});
-    auto third = dragData({"/d/f.txt"}, QStringLiteral("/d/f.txt"));
-    EXPECT_TRUE(dragAndDrop(form.mmo1->viewport(), *first).dropped);
-    EXPECT_TRUE(dragAndDrop(form.mmo2->viewport(), *second).dropped);
-    const DragOutcome onResult = dragAndDrop(form.mmo3->viewport(), *third, Qt::CopyAction, QPoint(5, 5), true);
-    EXPECT_FALSE(onResult.entered || onResult.dropped);
-    // No import, and so no box, while the program the files came from waits for the drop to end.
-    EXPECT_TRUE(calls.empty());
+    std::vector<std::tuple<QString, QString, int>> boxes;
+    for (const auto &box : services.boxes)
+        boxes.emplace_back(box.text, box.caption, box.flags);
+    return boxes;
+}
+
+TEST_F(Window, FilesDroppedOnAnInputPaneAreImportedAsTheImportButtonWouldOnceTheDropHasEnded)
+{
+    DropFiles files;
+    form.mmo1->setText(QStringLiteral("x"));
+    auto data = dragData(files.names);
+    EXPECT_TRUE(dragAndDrop(form.mmo1->viewport(), *data).dropped);
+    // Nothing happens, and no box opens, while the program the files came
+    // from waits for the drop to end.
+    EXPECT_EQ(form.mmo1->wholeText(), "x");
+    EXPECT_TRUE(services.boxes.empty());
 
     QCoreApplication::processEvents();
-    const std::vector<std::pair<QString, QString>> expected = {
-        {"mmo1", "/d/a.txt"}, {"mmo1", "/d/locked.txt"}, {"mmo1", "/d/c.txt"}, {"mmo2", "/d/e.txt"}};
-    EXPECT_EQ(calls, expected);
-    EXPECT_EQ(busyCalls, 4);
-    ASSERT_EQ(services.boxes.size(), 1u); // the error of one file stops none of the others
-    EXPECT_EQ(services.boxes[0].text, "Cannot open file \"/d/locked.txt\". Permission denied.");
-    EXPECT_EQ(services.boxes[0].flags, 0x10);
-    EXPECT_FALSE(services.boxes[0].busyCursor);
+    EXPECT_EQ(form.mmo1->wholeText(), "x\r\na\r\nb\r\nc");
+    const auto dropBoxes = shown(services);
+    ASSERT_EQ(dropBoxes.size(), 3u); // one file's failure stops none of the others
+    EXPECT_EQ(std::get<0>(dropBoxes[0]), QStringLiteral("文件不存在，请重新选择！"));
+    EXPECT_EQ(std::get<0>(dropBoxes[1]), QStringLiteral("文件不存在，请重新选择！"));
+    EXPECT_EQ(std::get<0>(dropBoxes[2]), "Cannot open file \"/proc/self/mem\". Input/output error.");
+    EXPECT_EQ(std::get<2>(dropBoxes[2]), 0x10);
+    EXPECT_FALSE(services.boxes[2].busyCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(form.mmo3->wholeText(), "");
+    EXPECT_TRUE(services.dialogs.empty());
+
+    // The same files through the import button, one after the other.
+    services.boxes.clear();
+    form.mmo2->setText(QStringLiteral("x"));
+    for (const QString &name : files.names) {
+        services.dialogAnswers = {name};
+        QTest::mouseClick(form.Button6, Qt::LeftButton);
+    }
+    EXPECT_EQ(form.mmo2->wholeText(), form.mmo1->wholeText());
+    EXPECT_EQ(shown(services), dropBoxes);
 }
 
-TEST_F(Window, NoFileIsImportedDuringARun)
+TEST_F(Window, TheResultPaneRefusesFilesAndNoFileIsImportedDuringARun)
 {
+    DropFiles files;
+    auto data = dragData(files.names, files.names.join(QLatin1Char('\n')));
+    const DragOutcome onResult = dragAndDrop(form.mmo3->viewport(), *data, Qt::CopyAction, QPoint(5, 5), true);
+    EXPECT_FALSE(onResult.entered || onResult.dropped);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.mmo3->wholeText(), "");
+
     fillForLongRun(form);
-    int imports = 0;
-    form.importFileHook = [&](ListPane &, const QString &) { ++imports; };
     bool entered = true;
     services.onPendingEvents = [&] {
         if (services.pendingEventCalls != 1)
             return;
-        auto data = dragData({"/d/a.txt"});
         entered = dragAndDrop(form.mmo1->viewport(), *data).entered;
-        form.mmo2DragDrop({"/d/late.txt"}); // a drop that ended just before the run
+        form.mmo2DragDrop(files.names); // a drop that ended just before the run
     };
     QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QCoreApplication::processEvents();
 
     EXPECT_FALSE(entered);
-    EXPECT_EQ(imports, 0);
-    EXPECT_EQ(form.mmo3->lineCount(), 39999u);
+    EXPECT_EQ(form.mmo1->lineCount(), 40000u);
+    EXPECT_EQ(form.mmo2->lineCount(), 1u);
+    ASSERT_EQ(services.boxes.size(), 1u); // the summary alone
+    EXPECT_FALSE(services.boxes[0].busyCursor);
 }
 
 } // namespace
