@@ -2,10 +2,11 @@
 // The main window: three list panes side by side and a bar of seven buttons.
 // Each handler calls one command; commands see the panes only as line lists.
 //
-//   files, typing ──→ mmo1 (latest) ──┐
-//   files, typing ──→ mmo2 (previous) ─┼─ Button1Click: extraction ──→ mmo3 (result) ──→ export
-//                                      └─ summary box (window caption, counts read after the pass)
+//   files (import, drop), typing ──→ mmo1 (latest) ──┐
+//   files (import, drop), typing ──→ mmo2 (previous) ─┼─ Button1Click: extraction ──→ mmo3 (result) ──→ export
+//                                                     └─ summary box (window caption, counts read after the pass)
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -44,12 +45,6 @@ public:
     QPushButton *Button6 = nullptr;
     QPushButton *Button7 = nullptr;
 
-    // The import (Button2, Button6) and export (Button3) commands, given the
-    // pane they work on. Errors they throw go to the default display of errors.
-    // Empty hooks do nothing.
-    std::function<void(ListPane &)> importHook;
-    std::function<void(ListPane &)> exportHook;
-
     // True while the extraction runs.
     bool isRunning() const { return m_running; }
 
@@ -62,6 +57,9 @@ public slots:
     void Button5Click();
     void Button6Click();
     void Button7Click();
+    // Files dropped on the latest and the previous pane, imported one by one.
+    void mmo1DragDrop(const QStringList &names);
+    void mmo2DragDrop(const QStringList &names);
 
 protected:
     // Closing during an extraction waits for the run and its summary.
@@ -74,7 +72,8 @@ private:
     void createButtonBar();
     void setTabOrders();
     void runExtraction();
-    void runHook(const std::function<void(ListPane &)> &hook, ListPane &pane);
+    void runBusy(const std::function<void()> &command);
+    void importDroppedFiles(ListPane &pane, const QStringList &names);
 
     AppServices &m_services;
     bool m_running = false;

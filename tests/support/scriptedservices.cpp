@@ -2,9 +2,12 @@
 
 #include "errors.h"
 
+#include <QGuiApplication>
+#include <QLineEdit>
+
 int ScriptedServices::messageBox(const QString &text, const QString &caption, int flags)
 {
-    boxes.push_back({text, caption, flags});
+    boxes.push_back({text, caption, flags, QGuiApplication::overrideCursor() != nullptr});
     if (!boxAnswers.empty()) {
         const int answer = boxAnswers.front();
         boxAnswers.pop_front();
@@ -22,14 +25,19 @@ void ScriptedServices::showError(const std::exception &e)
 bool ScriptedServices::execFileDialog(QFileDialog &dialog)
 {
     dialogs.push_back({dialog.acceptMode(), dialog.fileMode(), dialog.options(), dialog.nameFilters(),
-                       dialog.defaultSuffix()});
+                       dialog.defaultSuffix(), QGuiApplication::overrideCursor() != nullptr});
     if (dialogAnswers.empty())
         return false;
     const std::optional<QString> answer = dialogAnswers.front();
     dialogAnswers.pop_front();
     if (!answer)
         return false;
-    dialog.selectFile(*answer);
+    // As if typed into the name field: selectFile would cut an absolute name
+    // against the dialog's folder when the name's own folder does not exist.
+    if (auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        edit->setText(*answer);
+    else
+        dialog.selectFile(*answer);
     return true;
 }
 

@@ -21,6 +21,7 @@ public:
         QString text;
         QString caption;
         int flags = 0;
+        bool busyCursor = false; // a busy cursor was on when it was asked for
     };
     struct Dialog {
         QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
@@ -28,13 +29,14 @@ public:
         QFileDialog::Options options;
         QStringList nameFilters;
         QString defaultSuffix;
+        bool busyCursor = false;
     };
 
     // Answers for the next boxes; a box with nothing queued answers Ok, or Yes
     // for a Yes/No box.
     std::deque<int> boxAnswers;
     // Answers for the next file dialogs: a path accepts the dialog with that
-    // file selected, nullopt cancels it. Nothing queued cancels.
+    // name typed into it, nullopt cancels it. Nothing queued cancels.
     std::deque<std::optional<QString>> dialogAnswers;
     // Runs at every processPendingEvents, after the pending events; may be empty.
     std::function<void()> onPendingEvents;

@@ -1,0 +1,135 @@
+#include "importexport.h"
+
+#include "appservices.h"
+#include "errors.h"
+#include "filenames.h"
+#include "filereader.h"
+#include "linelist.h"
+#include "safewriter.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+QString utf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+const QString &tipCaption()
+{
+    static const QString caption = QStringLiteral("提示");
+    return caption;
+}
+
+// A filter entry that shows `description` and lists `pattern`. Qt takes an
+// entry's patterns from its last parentheses only and, with
+// HideNameFilterDetails, shows the text in front of them, so the pattern goes
+// last in parentheses of its own. Qt trims a blank that ends the description.
+QString filterEntry(const char *description, const char *pattern)
+{
+    return QString::fromUtf8(description) + QStringLiteral(" (") + QLatin1String(pattern) + QLatin1Char(')');
+}
+
+// "*" lists every file, with or without a dot, as "*.*" does in the dialogs
+// these texts come from; Qt's "*.*" would hide files without one.
+QStringList openFilters()
+{
+    return {filterEntry("文本文档(*.txt)", "*.txt"), filterEntry("所有文件 ", "*")};
+}
+
+QStringList saveFilters()
+{
+    return {filterEntry("文本文档 (*.txt)", "*.txt"), filterEntry("所有文件(*.*) ", "*")};
+}
+
+// Picking a filter entry in Qt's save dialog swaps a typed name's extension
+// for the entry's; here the entry has no effect on the name. Qt's handler is
+// replaced by one that filters the same way and puts the typed name back.
+void keepNameWhenFilterChanges(QFileDialog &dialog)
+{
+    auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!combo || !edit || !QObject::disconnect(combo, SIGNAL(activated(int)), &dialog, SLOT(_q_useNameFilter(int))))
+        return;
+    QObject::connect(combo, &QComboBox::activated, &dialog, [&dialog, edit](int index) {
+        const QString typed = edit->text();
+        dialog.selectNameFilter(dialog.nameFilters().value(index));
+        edit->setText(typed);
+    });
+}
+
+// Shows a file dialog for one name, which need not exist, and returns it as a
+// full path, or nothing when the user cancels. The dialog is gone on return.
+std::optional<QString> chooseName(AppServices &services, QFileDialog::AcceptMode mode, const QStringList &filters)
+{
+    QFileDialog dialog;
+    // Qt's own dialog everywhere, so that the filters and the missing-file
+    // handling behave the same on every desktop; the commands ask about
+    // replacing files themselves.
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails |
+                      QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    if (mode == QFileDialog::AcceptSave)
+        keepNameWhenFilterChanges(dialog);
+    if (!services.execFileDialog(dialog))
+        return std::nullopt;
+    return dialog.selectedFiles().value(0);
+}
+
+std::string localName(const QString &name)
+{
+    const QByteArray bytes = QFile::encodeName(name);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+} // namespace
+
+void ImportTextFile(LineList &pane, AppServices &services)
+{
+    const std::optional<QString> name = chooseName(services, QFileDialog::AcceptOpen, openFilters());
+    if (name)
+        importNamedFile(pane, *name, services);
+}
+
+void importNamedFile(LineList &pane, const QString &name, AppServices &services)
+{
+    const std::string path = localName(name);
+    if (!fileExists(path)) {
+        services.messageBox(QStringLiteral("文件不存在，请重新选择！"), tipCaption(), AppServices::Information);
+        return;
+    }
+    pane.append(loadTextFile(path));
+}
+
+void ExportTextFile(LineList &pane, AppServices &services)
+{
+    std::string failure;
+    try {
+        const std::optional<QString> chosen = chooseName(services, QFileDialog::AcceptSave, saveFilters());
+        if (!chosen)
+            return;
+        const std::string name = withTxtExtension(localName(*chosen));
+        if (fileExists(name) && services.messageBox(QStringLiteral("文件已存在，是否覆盖?"), tipCaption(),
+                                                    AppServices::Question) != AppServices::Yes)
+            return;
+        // A folder that cannot be created shows up as the create error below,
+        // which names the file.
+        createFolders(folderPart(name));
+        writeFileSafely(name, pane.textView());
+        services.messageBox(QStringLiteral("导出成功！"), tipCaption(), AppServices::Information);
+        return;
+    } catch (const std::exception &e) {
+        failure = errorMessage(e);
+    }
+    services.messageBox(utf8("导出失败！原因：" + failure + "\r\n请重试，仍有问题请联系软件开发商！"), tipCaption(),
+                        AppServices::Information);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Import of a text file into a list pane and export of a pane to a text file,
+// through the application's file dialogs and message boxes. The dialog of
+// each run is created for it and gone before any message is shown.
+
+class AppServices;
+class LineList;
+class QString;
+
+// Asks for a file in an open dialog and hands the name to importNamedFile.
+// Cancelling changes nothing. Throws what importNamedFile throws.
+void ImportTextFile(LineList &pane, AppServices &services);
+
+// Appends the lines of file `name` to `pane` in one append, joined with CR LF.
+// A name that is no regular file (missing, or a folder) shows "文件不存在，请重新
+// 选择！" and leaves the pane alone. Throws EFOpenError when the file cannot be
+// opened or read, std::bad_alloc when it does not fit in memory; the pane is
+// then unchanged.
+void importNamedFile(LineList &pane, const QString &name, AppServices &services);
+
+// Asks for a name in a save dialog and writes the pane's whole text there:
+// ".txt" added unless the name ends in "txt", a question before an existing
+// file is replaced, missing folders created, and a message for success or
+// failure. A failed write leaves an existing file as it was. Throws only what
+// showing a message throws.
+void ExportTextFile(LineList &pane, AppServices &services);

@@ -1,0 +1,443 @@
+#include "importexport.h"
+
+#include "boxdriver.h"
+#include "child.h"
+#include "extraction.h"
+#include "linelist.h"
+#include "scriptedservices.h"
+#include "tempdir.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+namespace {
+
+// Qt's file dialog saves what it remembers under the user's config folder;
+// the tests' dialogs remember into the build folder instead.
+const bool kConfigInBuildFolder = qputenv("XDG_CONFIG_HOME", TEST_CONFIG_HOME);
+
+using Names = std::vector<std::string>;
+
+QString qs(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+const QString kTip = QStringLiteral("提示");
+const QString kMissing = QStringLiteral("文件不存在，请重新选择！");
+const QString kOverwrite = QStringLiteral("文件已存在，是否覆盖?");
+const QString kExported = QStringLiteral("导出成功！");
+
+QString failureText(const std::string &message)
+{
+    return QStringLiteral("导出失败！原因：") + qs(message) + QStringLiteral("\r\n请重试，仍有问题请联系软件开发商！");
+}
+
+class ImportExport : public ::testing::Test {
+protected:
+    // Imports the file holding `bytes` into `pane` through the scripted dialog.
+    void importBytes(LineList &pane, const std::string &bytes)
+    {
+        writeBytes(dir.path("in.txt"), bytes);
+        services.dialogAnswers = {qs(dir.path("in.txt"))};
+        ImportTextFile(pane, services);
+    }
+
+    // Exports `pane` under the chosen `name` (in the scratch folder).
+    void exportAs(LineList &pane, const std::string &name)
+    {
+        services.dialogAnswers = {qs(dir.path(name))};
+        ExportTextFile(pane, services);
+    }
+
+    std::vector<QString> boxTexts() const
+    {
+        std::vector<QString> texts;
+        for (const auto &box : services.boxes)
+            texts.push_back(box.text);
+        return texts;
+    }
+
+    TempDir dir;
+    ScriptedServices services;
+};
+
+TEST_F(ImportExport, DialogsAskForOneNameOfAnyKindWithTheirOwnFilters)
+{
+    StringLineList pane("kept");
+    ImportTextFile(pane, services); // nothing queued: cancelled
+    ExportTextFile(pane, services);
+
+    ASSERT_EQ(services.dialogs.size(), 2u);
+    const auto &open = services.dialogs[0];
+    const auto &save = services.dialogs[1];
+    EXPECT_EQ(open.acceptMode, QFileDialog::AcceptOpen);
+    EXPECT_EQ(save.acceptMode, QFileDialog::AcceptSave);
+    for (const auto &dialog : services.dialogs) {
+        EXPECT_EQ(dialog.fileMode, QFileDialog::AnyFile);
+        EXPECT_TRUE(dialog.options.testFlags(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite |
+                                             QFileDialog::HideNameFilterDetails));
+        EXPECT_TRUE(dialog.defaultSuffix.isEmpty());
+    }
+    EXPECT_EQ(open.nameFilters, QStringList({QStringLiteral("文本文档(*.txt) (*.txt)"), QStringLiteral("所有文件 (*)")}));
+    EXPECT_EQ(save.nameFilters,
+              QStringList({QStringLiteral("文本文档 (*.txt) (*.txt)"), QStringLiteral("所有文件(*.*) (*)")}));
+
+    // Cancelling either changes nothing and shows nothing.
+    EXPECT_EQ(pane.wholeText(), "kept");
+    EXPECT_TRUE(services.boxes.empty());
+    EXPECT_EQ(folderEntries(dir.path()), Names{});
+}
+
+TEST_F(ImportExport, ImportAppendsTheFilesLinesInOneGo)
+{
+    const struct {
+        const char *what;
+        std::string before;
+        std::string bytes;
+        std::string after;
+    } cases[] = {
+        {"empty file", "", "", "\r\n"},
+        {"only CR LF", "", "\r\n", "\r\n"},
+        {"CR LF, no final break", "", "a\r\nb", "a\r\nb\r\n"},
+        {"lone LF and lone CR", "", "a\nb\rc", "a\r\nb\r\nc\r\n"},
+        {"CR CR LF", "", "a\r\r\nb", "a\r\n\r\nb\r\n"},
+        {"LF CR", "", "a\n\rb", "a\r\n\r\nb\r\n"},
+        {"final break, then an empty line", "", "a\r\n\r\n", "a\r\n\r\n"},
+        {"blanks and tabs kept", "", " a\t \r\n", " a\t \r\n"},
+        {"invalid UTF-8 and GBK", "", "\xff\xc3(\r\n\xb1\xe0\xba\xc5", "\xff\xc3(\r\n\xb1\xe0\xba\xc5\r\n"},
+        {"byte-order mark kept", "", "\xef\xbb\xbf" "a", "\xef\xbb\xbf" "a\r\n"},
+        {"UTF-16 ends at its first zero", "", bytesOf("\xff\xfe" "a\0\r\0\n\0b\0"), "\xff\xfe" "a\r\n"},
+        {"NUL in the middle", "", bytesOf("a\r\nb\0c\r\nd"), "a\r\nb\r\n"},
+        {"after a typed last line", "x", "a\r\nb", "x\r\na\r\nb"},
+        {"empty file after a typed last line", "x", "", "x\r\n"},
+        {"after lines", "x\r\n", "a", "x\r\na\r\n"},
+    };
+    for (const auto &c : cases) {
+        StringLineList pane(c.before);
+        importBytes(pane, c.bytes);
+        EXPECT_EQ(pane.wholeText(), c.after) << c.what;
+    }
+    EXPECT_TRUE(services.boxes.empty());
+
+    StringLineList twice;
+    importBytes(twice, "a\nb");
+    importBytes(twice, "a\nb");
+    EXPECT_EQ(twice.wholeText(), "a\r\nb\r\na\r\nb\r\n");
+}
+
+TEST_F(ImportExport, ANameThatIsNoFileShowsTheMissingFileMessageOnce)
+{
+    ::mkdir(dir.path("folder.txt").c_str(), 0755);
+    for (const char *name : {"missing.txt", "folder.txt", "no/such/folder/a.txt"}) {
+        services.boxes.clear();
+        services.dialogs.clear();
+        services.dialogAnswers = {qs(dir.path(name)), qs(dir.path(name))};
+        StringLineList pane("kept");
+        ImportTextFile(pane, services);
+
+        EXPECT_EQ(pane.wholeText(), "kept") << name;
+        EXPECT_EQ(services.dialogs.size(), 1u) << name;
+        ASSERT_EQ(services.boxes.size(), 1u) << name;
+        EXPECT_EQ(services.boxes[0].text, kMissing);
+        EXPECT_EQ(services.boxes[0].caption, kTip);
+        EXPECT_EQ(services.boxes[0].flags, 0x40);
+    }
+}
+
+TEST_F(ImportExport, AFileThatCannotBeReadRaisesTheOpenErrorAndAppendsNothing)
+{
+    const std::string name = dir.path("secret.txt");
+    writeBytes(name, "a\r\n");
+    ::chmod(name.c_str(), 0);
+    // Root reads anything; asOrdinaryUser drops its rights in a child first.
+    const std::string result = asOrdinaryUser([&] {
+        StringLineList pane("kept");
+        const std::string outcome = outcomeOf([&] { importNamedFile(pane, qs(name), services); });
+        return outcome + " | " + pane.wholeText();
+    });
+    EXPECT_EQ(result, "EFOpenError: Cannot open file \"" + name + "\". Permission denied | kept");
+}
+
+TEST_F(ImportExport, ExportAddsTxtUnlessTheNameEndsInIt)
+{
+    const struct {
+        const char *chosen;
+        const char *written;
+    } cases[] = {
+        {"new", "new.txt"},         {"new.txt", "new.txt"},     {"new.TXT", "new.TXT"},
+        {"new.Txt", "new.Txt"},     {"mytxt", "mytxt"},         {"new.doc", "new.doc.txt"},
+        {"xt", "xt.txt"},           {"a.t\xc3\xa4t", "a.t\xc3\xa4t.txt"},
+        {"c:\\x", "c:\\x.txt"}, // no separators on this system
+    };
+    StringLineList pane("line");
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string folder = dir.path("case" + std::to_string(++n));
+        ::mkdir(folder.c_str(), 0755);
+        services.dialogAnswers = {qs(folder + "/" + c.chosen)};
+        ExportTextFile(pane, services);
+        EXPECT_EQ(folderEntries(folder), Names{c.written}) << c.chosen;
+        EXPECT_EQ(readBytes(folder + "/" + c.written), "line") << c.chosen;
+    }
+    EXPECT_EQ(boxTexts(), std::vector<QString>(std::size(cases), kExported));
+}
+
+TEST_F(ImportExport, TheExistenceTestAndTheQuestionConcernTheExtendedName)
+{
+    StringLineList pane("new text");
+
+    // A file "new" plays no part: no question, new.txt is written beside it.
+    writeBytes(dir.path("new"), "untouched");
+    exportAs(pane, "new");
+    EXPECT_EQ(readBytes(dir.path("new")), "untouched");
+    EXPECT_EQ(readBytes(dir.path("new.txt")), "new text");
+    EXPECT_EQ(boxTexts(), std::vector<QString>{kExported});
+
+    // Now new.txt exists, and the question is about it.
+    services.boxes.clear();
+    services.boxAnswers = {AppServices::No};
+    writeBytes(dir.path("new.txt"), "old");
+    exportAs(pane, "new");
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, kOverwrite);
+    EXPECT_EQ(services.boxes[0].caption, kTip);
+    EXPECT_EQ(services.boxes[0].flags, 0x24);
+    EXPECT_EQ(readBytes(dir.path("new.txt")), "old");
+
+    // A folder named like the extended name is no file: no question, and the
+    // write fails on it.
+    services.boxes.clear();
+    ::mkdir(dir.path("box.txt").c_str(), 0755);
+    exportAs(pane, "box");
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text,
+              failureText("Cannot create file \"" + dir.path("box.txt") + "\". Is a directory"));
+    EXPECT_EQ(services.boxes[0].flags, 0x40);
+    EXPECT_EQ(folderEntries(dir.path("box.txt")), Names{});
+}
+
+TEST_F(ImportExport, YesReplacesTheOldFileWholeAndKeepsItsPermissions)
+{
+    const std::string target = dir.path("old.txt");
+    writeBytes(target, "a much longer old content\r\nwith a second line\r\n");
+    ::chmod(target.c_str(), 0640);
+    StringLineList pane;
+    pane.append("short");
+    services.boxAnswers = {AppServices::Yes};
+    exportAs(pane, "old.txt");
+
+    EXPECT_EQ(readBytes(target), "short\r\n");
+    EXPECT_EQ(modeOf(target), 0640u);
+    EXPECT_EQ(boxTexts(), (std::vector<QString>{kOverwrite, kExported}));
+    EXPECT_EQ(folderEntries(dir.path()), Names{"old.txt"});
+}
+
+TEST_F(ImportExport, ExportWritesThePaneByteForByteIntoNewFolders)
+{
+    const struct {
+        const char *what;
+        std::vector<std::string> appends;
+        std::string name;
+        std::string bytes;
+    } cases[] = {
+        {"two appended lines", {"a", "b"}, "one/two/three/ab.txt", "a\r\nb\r\n"},
+        {"an empty pane", {}, "empty.txt", ""},
+        {"a typed last line", {"x\r\ny\xff"}, "typed.txt", "x\r\ny\xff\r\n"},
+    };
+    for (const auto &c : cases) {
+        StringLineList pane;
+        for (const auto &text : c.appends)
+            pane.append(text);
+        services.boxes.clear();
+        exportAs(pane, c.name);
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir.path(c.name))) << c.what;
+        EXPECT_EQ(readBytes(dir.path(c.name)), c.bytes) << c.what;
+        EXPECT_EQ(boxTexts(), std::vector<QString>{kExported}) << c.what;
+    }
+}
+
+TEST_F(ImportExport, AFileWhereAFolderShouldBeGivesTheCreateError)
+{
+    writeBytes(dir.path("file"), "x");
+    StringLineList pane("a");
+    exportAs(pane, "file/sub/out.txt");
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text,
+              failureText("Cannot create file \"" + dir.path("file/sub/out.txt") + "\". Not a directory"));
+    EXPECT_EQ(services.boxes[0].caption, kTip);
+    EXPECT_EQ(services.boxes[0].flags, 0x40);
+    EXPECT_EQ(readBytes(dir.path("file")), "x");
+}
+
+// Caps the size of files this process writes, with SIGXFSZ ignored, for the
+// life of the object; only the soft limit moves, so it can be raised again.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_set = false;
+};
+
+TEST_F(ImportExport, AShortWriteShowsTheWriteErrorAndKeepsTheOldFile)
+{
+    const std::string target = dir.path("old.txt");
+    writeBytes(target, "the old content");
+    StringLineList pane(std::string(100, 'n'));
+    services.boxAnswers = {AppServices::Yes};
+    bool limited = false;
+    {
+        FileSizeLimit limit(10);
+        limited = limit.isSet();
+        exportAs(pane, "old.txt"); // nothing printed while the limit holds
+    }
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(boxTexts(), (std::vector<QString>{kOverwrite, failureText("Stream write error")}));
+    EXPECT_EQ(services.boxes[1].flags, 0x40);
+    EXPECT_EQ(readBytes(target), "the old content");
+    EXPECT_EQ(folderEntries(dir.path()), Names{"old.txt"});
+}
+
+TEST_F(ImportExport, ImportExtractExportRoundTrip)
+{
+    StringLineList latest, previous, result;
+    importBytes(latest, bytesOf("k?id=1\nk?id=1\r\r\n\xff?id=2\rno key\r\nlast\0ignored\r\n"));
+    previous.append("p?id=9"); // no line with an empty key, so every latest line is new
+    ASSERT_TRUE(extractNewAddresses(latest, previous, result));
+    exportAs(result, "result.txt");
+    EXPECT_EQ(readBytes(dir.path("result.txt")), "k?id=1\r\nk?id=1\r\n\r\n\xff?id=2\r\nno key\r\nlast\r\n");
+}
+
+// The real dialogs: the file dialog is shown and driven; message boxes stay
+// scripted.
+class RealDialogs : public ScriptedServices {
+public:
+    bool execFileDialog(QFileDialog &dialog) override { return AppServices::execFileDialog(dialog); }
+};
+
+QStringList comboTexts(QFileDialog &dialog)
+{
+    QStringList texts;
+    if (auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+    return texts;
+}
+
+// The names the dialog lists, once its folder has been read.
+QStringList listedNames(QFileDialog &dialog)
+{
+    auto *view = dialog.findChild<QListView *>(QStringLiteral("listView"));
+    QStringList names;
+    if (!view)
+        return names;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row)
+        names << view->model()->index(row, 0, root).data().toString();
+    names.sort();
+    return names;
+}
+
+TEST(RealFileDialog, ImportTakesATypedName)
+{
+    TempDir dir;
+    writeBytes(dir.path("in.txt"), "a\nb");
+    RealDialogs services;
+    StringLineList pane;
+    QStringList shownFilters;
+    whenModalShows<QFileDialog>([&](QFileDialog &dialog) {
+        shownFilters = comboTexts(dialog);
+        QLineEdit *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        // As for a user, the name field has the focus: Qt's dialog follows the
+        // typed path in its list only then.
+        dialog.activateWindow();
+        (void)QTest::qWaitForWindowActive(&dialog);
+        edit->setFocus();
+        QTest::keyClicks(edit, qs(dir.path("in.txt")));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    ImportTextFile(pane, services);
+
+    EXPECT_EQ(shownFilters, QStringList({QStringLiteral("文本文档(*.txt)"), QStringLiteral("所有文件")}));
+    EXPECT_EQ(pane.wholeText(), "a\r\nb\r\n");
+    EXPECT_TRUE(services.boxes.empty());
+}
+
+TEST(RealFileDialog, AllFilesListsNamesWithAndWithoutADot)
+{
+    TempDir dir;
+    for (const char *name : {"a.txt", "B.TXT", "c.doc", "nodot"})
+        writeBytes(dir.path(name), "x");
+    RealDialogs services;
+    StringLineList pane;
+    QStringList textFiles, allFiles;
+    whenModalShows<QFileDialog>([&](QFileDialog &dialog) {
+        dialog.setDirectory(qs(dir.path()));
+        const QStringList four = {"B.TXT", "a.txt", "c.doc", "nodot"};
+        (void)QTest::qWaitFor([&] { return listedNames(dialog).size() == 2; });
+        textFiles = listedNames(dialog);
+        QTest::keyClick(dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo")), Qt::Key_Down);
+        (void)QTest::qWaitFor([&] { return listedNames(dialog) == four; });
+        allFiles = listedNames(dialog);
+        dialog.reject();
+    });
+    ImportTextFile(pane, services);
+
+    EXPECT_EQ(textFiles, QStringList({"B.TXT", "a.txt"}));
+    EXPECT_EQ(allFiles, QStringList({"B.TXT", "a.txt", "c.doc", "nodot"}));
+    EXPECT_EQ(pane.wholeText(), "");
+}
+
+TEST(RealFileDialog, ExportTakesANameInNewFoldersAndTheFilterLeavesItAlone)
+{
+    TempDir dir;
+    RealDialogs services;
+    StringLineList pane("text");
+    QStringList shownFilters;
+    QString nameAfterFilterChanges;
+    whenModalShows<QFileDialog>([&](QFileDialog &dialog) {
+        dialog.setDirectory(qs(dir.path()));
+        shownFilters = comboTexts(dialog);
+        QLineEdit *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        QTest::keyClicks(edit, QStringLiteral("new/folder/name.doc"));
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Up);
+        nameAfterFilterChanges = edit->text();
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    ExportTextFile(pane, services);
+
+    EXPECT_EQ(shownFilters, QStringList({QStringLiteral("文本文档 (*.txt)"), QStringLiteral("所有文件(*.*)")}));
+    EXPECT_EQ(nameAfterFilterChanges, "new/folder/name.doc");
+    EXPECT_EQ(readBytes(dir.path("new/folder/name.doc.txt")), "text");
+    EXPECT_EQ(services.boxes.size(), 1u);
+}
+
+} // namespace
