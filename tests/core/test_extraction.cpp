@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(Extraction, SpecExample)
+TEST(Extraction, WorkedExample)
 {
     StringLineList latest("a?id=1\r\nb?id=2\r\nc\r\nd?id=2\r\n");
     StringLineList previous("x?id=2\r\ny?id=3");
