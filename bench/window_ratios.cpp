@@ -5,6 +5,7 @@
 #include "appservices.h"
 #include "extraction.h"
 #include "filereader.h"
+#include "importexport.h"
 #include "listpane.h"
 #include "unit1.h"
 
@@ -104,8 +105,8 @@ int main(int argc, char **argv)
 
     // Import: what the import button does once a file is chosen.
     auto start = Clock::now();
-    form.mmo2->append(loadTextFile(argv[2]));
-    form.mmo1->append(loadTextFile(argv[1]));
+    importNamedFile(*form.mmo2, QString::fromLocal8Bit(argv[2]), services);
+    importNamedFile(*form.mmo1, QString::fromLocal8Bit(argv[1]), services);
     const double importBoth = secondsSince(start);
 
     // Extraction through the button, with the window repainting between chunks.

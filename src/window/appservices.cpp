@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,29 @@ public:
 private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_focus;
+};
+
+// Lifts every override cursor, the busy cursor among them, while a box or
+// dialog waits for the user, and puts them back in their order afterwards.
+class CursorPause {
+public:
+    CursorPause()
+    {
+        while (const QCursor *cursor = QGuiApplication::overrideCursor()) {
+            m_saved.push_back(*cursor);
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    ~CursorPause()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+            QGuiApplication::setOverrideCursor(*it);
+    }
+    CursorPause(const CursorPause &) = delete;
+    CursorPause &operator=(const CursorPause &) = delete;
+
+private:
+    std::vector<QCursor> m_saved;
 };
 
 // A Yes/No box ends only with Yes or No: QMessageBox would treat No as the
@@ -92,6 +117,7 @@ int AppServices::messageBox(const QString &text, const QString &caption, int fla
     }
 
     ActiveWindowKeeper keeper;
+    CursorPause pause;
     box->exec();
     QAbstractButton *clicked = box->clickedButton();
     if (yesNo)
@@ -109,6 +135,7 @@ bool AppServices::execFileDialog(QFileDialog &dialog)
 {
     dialog.setWindowModality(Qt::ApplicationModal);
     ActiveWindowKeeper keeper;
+    CursorPause pause;
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -149,4 +176,14 @@ void runGuarded(AppServices &services, const std::function<void()> &command)
     } catch (const std::exception &e) {
         services.showError(e);
     }
+}
+
+BusyCursor::BusyCursor()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor()
+{
+    QGuiApplication::restoreOverrideCursor();
 }

@@ -23,7 +23,7 @@ public:
     // closed it: Ok for Information and Error, Yes or No for Question. CR LF
     // in `text` starts a new line. In the Yes/No box Yes is the default and Esc
     // does nothing. Afterwards the window that was active is active again and
-    // the focus is back where it was.
+    // the focus is back where it was. A busy cursor is lifted while it waits.
     virtual int messageBox(const QString &text, const QString &caption, int flags);
 
     // The default display of errors: an Error box with title() as caption and
@@ -54,3 +54,14 @@ public:
 // Runs `command` and hands any std::exception it throws to services.showError,
 // so that no exception leaves a Qt slot.
 void runGuarded(AppServices &services, const std::function<void()> &command);
+
+// Shows the wait cursor over the whole application while it lives, and the
+// previous cursor again when the scope is left, by an error too. The boxes and
+// file dialogs of AppServices lift it while they wait for the user.
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};

@@ -4,9 +4,12 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
@@ -249,4 +252,71 @@ void ListPane::contextMenuEvent(QContextMenuEvent *e)
     add(editText(*this, "Select All", QsciCommand::SelectAll), [this] { selectAll(true); },
         SendScintilla(SCI_GETLENGTH) > 0);
     menu.exec(e->globalPos());
+}
+
+QStringList ListPane::localFiles(const QMimeData *data)
+{
+    QStringList names;
+    if (!data || !data->hasUrls())
+        return names;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            names << url.toLocalFile();
+    }
+    return names;
+}
+
+// Answers a drag that carries local files and returns true; returns false for
+// any other drag, which is left to the editor. Files are only ever copied, so
+// that the source never removes a file that was dropped here.
+bool ListPane::answerFileDrag(QDropEvent *e) const
+{
+    if (localFiles(e->mimeData()).isEmpty())
+        return false;
+    if (m_takesDroppedFiles && !isReadOnly() && e->possibleActions().testFlag(Qt::CopyAction)) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    } else {
+        e->ignore();
+    }
+    return true;
+}
+
+// A drag with web addresses, such as a link from a browser, is text like any
+// other: Scintilla itself takes a drag that carries addresses for a
+// list of documents and inserts nothing. The editor sees a copy without them.
+template <typename Event, typename Handler>
+void ListPane::passToEditor(Event *e, Handler handle)
+{
+    if (answerFileDrag(e))
+        return;
+    const QMimeData *data = e->mimeData();
+    if (!data || !data->hasUrls()) {
+        handle(e);
+        return;
+    }
+    QMimeData text; // a bare address gives its own text
+    text.setText(data->text());
+    Event copy(e->position().toPoint(), e->possibleActions(), &text, e->buttons(), e->modifiers());
+    handle(&copy);
+    e->setDropAction(copy.dropAction());
+    e->setAccepted(copy.isAccepted());
+}
+
+void ListPane::dragEnterEvent(QDragEnterEvent *e)
+{
+    passToEditor(e, [this](QDragEnterEvent *event) { QsciScintilla::dragEnterEvent(event); });
+}
+
+void ListPane::dragMoveEvent(QDragMoveEvent *e)
+{
+    passToEditor(e, [this](QDragMoveEvent *event) { QsciScintilla::dragMoveEvent(event); });
+}
+
+void ListPane::dropEvent(QDropEvent *e)
+{
+    const QStringList files = localFiles(e->mimeData());
+    passToEditor(e, [this](QDropEvent *event) { QsciScintilla::dropEvent(event); });
+    if (!files.isEmpty() && e->isAccepted())
+        emit filesDropped(files);
 }

@@ -5,6 +5,7 @@
 
 #include "linelist.h"
 
+#include <QStringList>
 #include <Qsci/qsciscintilla.h>
 
 class ListPane : public QsciScintilla, public LineList {
@@ -29,6 +30,19 @@ public:
     // Every lone CR and lone LF in `text` made a CR LF; CR LF pairs stay.
     static QByteArray withCrLfBreaks(const QByteArray &text);
 
+    // Whether files dragged onto the pane are taken (and announced by
+    // filesDropped) or refused. Either way a file drag never inserts text, and
+    // a read-only pane refuses it.
+    void setTakesDroppedFiles(bool takes) { m_takesDroppedFiles = takes; }
+    bool takesDroppedFiles() const { return m_takesDroppedFiles; }
+
+    // The local files that `data` names, in its order; other addresses are left out.
+    static QStringList localFiles(const QMimeData *data);
+
+signals:
+    // Local files were dropped onto the pane, in the order the drop lists them.
+    void filesDropped(const QStringList &names);
+
 protected:
     // Adds the bytes at the end without an undo step, puts the caret after
     // them, scrolls to it and drops the selection. Throws std::bad_alloc when
@@ -42,9 +56,18 @@ protected:
     QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
     // The edit menu, in Qt's own translated texts.
     void contextMenuEvent(QContextMenuEvent *e) override;
+    // A drag that carries local files is a file drop; any other drag is editing.
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
     void configure();
     void useUnstyledDocument();
     void throwIfOutOfMemory();
+    bool answerFileDrag(QDropEvent *e) const;
+    template <typename Event, typename Handler>
+    void passToEditor(Event *e, Handler handle);
+
+    bool m_takesDroppedFiles = false;
 };

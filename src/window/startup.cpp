@@ -23,6 +23,18 @@ QTranslator *installQtTranslation(QApplication &app, const QLocale &locale)
     return translator;
 }
 
+QIcon programIcon()
+{
+    // The resources live in a static library, where nothing else would pull
+    // them in; they are registered once.
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    (void)registered;
+    return QIcon(QStringLiteral(":/icons/newaddresses.png"));
+}
+
 void centreOnScreen(QWidget &window)
 {
     QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();

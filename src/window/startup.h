@@ -2,6 +2,7 @@
 // Start-up and end of the program, apart from main so that tests can run it
 // with a window that fails to build.
 
+#include <QIcon>
 #include <QLocale>
 
 #include <functional>
@@ -16,6 +17,9 @@ class QWidget;
 // `locale` into `app`, which owns it. Returns nullptr, changing nothing, when
 // none is installed for that language.
 QTranslator *installQtTranslation(QApplication &app, const QLocale &locale);
+
+// The program's icon, from its resources.
+QIcon programIcon();
 
 // Places `window` at the centre of its screen, each coordinate at least 0.
 void centreOnScreen(QWidget &window);

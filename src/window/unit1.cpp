@@ -4,6 +4,7 @@
 #include "extraction.h"
 #include "importexport.h"
 #include "listpane.h"
+#include "startup.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -145,6 +146,7 @@ TForm1::TForm1(AppServices &services, QWidget *parent) : QWidget(parent), m_serv
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("提取最新宝贝地址"));
+    setWindowIcon(programIcon());
     setFont(cjkFont(kWindowFontPixels));
     QPalette buttonFace = palette();
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
@@ -182,6 +184,14 @@ void TForm1::createColumns()
 
     Panel1->setFixedWidth(kSideColumnWidth);
     Panel2->setFixedWidth(kSideColumnWidth);
+
+    // The result pane takes no files: a file dropped there is refused. The
+    // import runs once the drop has ended, so that the program the files came
+    // from is not kept waiting while a message box is open.
+    mmo1->setTakesDroppedFiles(true);
+    mmo2->setTakesDroppedFiles(true);
+    connect(mmo1, &ListPane::filesDropped, this, &TForm1::mmo1DragDrop, Qt::QueuedConnection);
+    connect(mmo2, &ListPane::filesDropped, this, &TForm1::mmo2DragDrop, Qt::QueuedConnection);
 }
 
 void TForm1::createButtonBar()
@@ -240,6 +250,7 @@ void TForm1::runExtraction()
     std::optional<ExtractionSummary> summary;
     {
         RunLock lock(*this);
+        BusyCursor busy;
         ExtractionOptions options;
         options.processPendingEvents = [this] { m_services.processPendingEvents(); };
         summary = extractNewAddresses(*mmo1, *mmo2, *mmo3, options);
@@ -251,21 +262,51 @@ void TForm1::runExtraction()
                           AppServices::Information);
 }
 
+void TForm1::runBusy(const std::function<void()> &command)
+{
+    // The cursor is back before an error is shown.
+    runGuarded(m_services, [&] {
+        BusyCursor busy;
+        command();
+    });
+}
+
 // Import and export errors go to the default display of errors; the export
-// reports its own failures and lets none out.
+// reports its own failures and lets none out. The boxes and dialogs lift the
+// busy cursor while they wait.
 void TForm1::Button2Click()
 {
-    runGuarded(m_services, [this] { ImportTextFile(*mmo1, m_services); });
+    runBusy([this] { ImportTextFile(*mmo1, m_services); });
 }
 
 void TForm1::Button6Click()
 {
-    runGuarded(m_services, [this] { ImportTextFile(*mmo2, m_services); });
+    runBusy([this] { ImportTextFile(*mmo2, m_services); });
 }
 
 void TForm1::Button3Click()
 {
-    runGuarded(m_services, [this] { ExportTextFile(*mmo3, m_services); });
+    runBusy([this] { ExportTextFile(*mmo3, m_services); });
+}
+
+void TForm1::importDroppedFiles(ListPane &pane, const QStringList &names)
+{
+    // A drop that arrives during an extraction would change an input pane under
+    // the run; the panes refuse drops then, and a late one is let go.
+    if (m_running)
+        return;
+    for (const QString &name : names)
+        runBusy([&] { importNamedFile(pane, name, m_services); });
+}
+
+void TForm1::mmo1DragDrop(const QStringList &names)
+{
+    importDroppedFiles(*mmo1, names);
+}
+
+void TForm1::mmo2DragDrop(const QStringList &names)
+{
+    importDroppedFiles(*mmo2, names);
 }
 
 void TForm1::Button4Click()

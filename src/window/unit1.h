@@ -2,11 +2,14 @@
 // The main window: three list panes side by side and a bar of seven buttons.
 // Each handler calls one command; commands see the panes only as line lists.
 //
-//   files, typing ──→ mmo1 (latest) ──┐
-//   files, typing ──→ mmo2 (previous) ─┼─ Button1Click: extraction ──→ mmo3 (result) ──→ export
-//                                      └─ summary box (window caption, counts read after the pass)
+//   files (import, drop), typing ──→ mmo1 (latest) ──┐
+//   files (import, drop), typing ──→ mmo2 (previous) ─┼─ Button1Click: extraction ──→ mmo3 (result) ──→ export
+//                                                     └─ summary box (window caption, counts read after the pass)
 
+#include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 class AppServices;
 class ListPane;
@@ -54,6 +57,9 @@ public slots:
     void Button5Click();
     void Button6Click();
     void Button7Click();
+    // Files dropped on the latest and the previous pane, imported one by one.
+    void mmo1DragDrop(const QStringList &names);
+    void mmo2DragDrop(const QStringList &names);
 
 protected:
     // Closing during an extraction waits for the run and its summary.
@@ -66,6 +72,8 @@ private:
     void createButtonBar();
     void setTabOrders();
     void runExtraction();
+    void runBusy(const std::function<void()> &command);
+    void importDroppedFiles(ListPane &pane, const QStringList &names);
 
     AppServices &m_services;
     bool m_running = false;

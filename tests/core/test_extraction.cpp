@@ -1,5 +1,5 @@
 #include "extraction.h"
-#include "itemkey.h"
+#include "literal_extraction.h"
 
 #include <gtest/gtest.h>
 
@@ -8,37 +8,7 @@
 
 namespace {
 
-// The extraction as first specified, step by step: a key per visited line, the
-// previous list scanned from the bottom for every latest line, one append per
-// new line. The fast version must agree with it byte for byte.
-std::optional<ExtractionSummary> literalExtraction(LineList &latest, LineList &previous, LineList &result)
-{
-    if (latest.lineCount() == 0 || previous.lineCount() == 0)
-        return std::nullopt;
-    result.clear();
-    const std::size_t n = latest.lineCount();
-    ExtractionSummary s;
-    for (std::size_t i = 0; i < n; ++i) {
-        bool isNew = true;
-        const std::string key = ExtractMatches(latest.line(i), "id=(\\d+)", "$1");
-        const std::size_t m = previous.lineCount();
-        for (std::size_t j = m; j-- > 0;) {
-            if (ExtractMatches(previous.line(j), "id=(\\d+)", "$1") == key) {
-                isNew = false;
-                ++s.duplicateCount;
-                break;
-            }
-        }
-        if (isNew)
-            result.append(latest.line(i));
-    }
-    s.latestCount = static_cast<std::int64_t>(latest.lineCount());
-    s.previousCount = static_cast<std::int64_t>(previous.lineCount());
-    s.resultCount = static_cast<std::int64_t>(result.lineCount());
-    return s;
-}
-
-TEST(Extraction, SpecExample)
+TEST(Extraction, WorkedExample)
 {
     StringLineList latest("a?id=1\r\nb?id=2\r\nc\r\nd?id=2\r\n");
     StringLineList previous("x?id=2\r\ny?id=3");

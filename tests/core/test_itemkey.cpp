@@ -28,7 +28,7 @@ TEST_P(ItemKeyTable, KeyOfLine)
 const std::string thirtyDigits = std::string(29, '0') + "1";
 
 INSTANTIATE_TEST_SUITE_P(
-    Spec, ItemKeyTable,
+    Lines, ItemKeyTable,
     ::testing::Values(
         KeyCase{"", ""},
         KeyCase{"item.htm?id=123", "123"},

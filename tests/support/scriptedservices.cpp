@@ -2,11 +2,12 @@
 
 #include "errors.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 
 int ScriptedServices::messageBox(const QString &text, const QString &caption, int flags)
 {
-    boxes.push_back({text, caption, flags});
+    boxes.push_back({text, caption, flags, QGuiApplication::overrideCursor() != nullptr});
     if (!boxAnswers.empty()) {
         const int answer = boxAnswers.front();
         boxAnswers.pop_front();
@@ -24,7 +25,7 @@ void ScriptedServices::showError(const std::exception &e)
 bool ScriptedServices::execFileDialog(QFileDialog &dialog)
 {
     dialogs.push_back({dialog.acceptMode(), dialog.fileMode(), dialog.options(), dialog.nameFilters(),
-                       dialog.defaultSuffix()});
+                       dialog.defaultSuffix(), QGuiApplication::overrideCursor() != nullptr});
     if (dialogAnswers.empty())
         return false;
     const std::optional<QString> answer = dialogAnswers.front();

@@ -21,6 +21,7 @@ public:
         QString text;
         QString caption;
         int flags = 0;
+        bool busyCursor = false; // a busy cursor was on when it was asked for
     };
     struct Dialog {
         QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
@@ -28,6 +29,7 @@ public:
         QFileDialog::Options options;
         QStringList nameFilters;
         QString defaultSuffix;
+        bool busyCursor = false;
     };
 
     // Answers for the next boxes; a box with nothing queued answers Ok, or Yes

@@ -4,6 +4,7 @@
 #include "scriptedservices.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -187,6 +188,49 @@ TEST(RealMessageBox, ActiveWindowAndFocusComeBack)
     QTest::qWait(0);
     EXPECT_EQ(QApplication::activeWindow(), &window);
     EXPECT_EQ(QApplication::focusWidget(), first);
+}
+
+TEST(BusyCursor, ShowsTheWaitCursorUntilItsScopeEndsAlsoByAnError)
+{
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    ScriptedServices services;
+    Qt::CursorShape during = Qt::ArrowCursor;
+    runGuarded(services, [&] {
+        BusyCursor busy;
+        during = QGuiApplication::overrideCursor()->shape();
+        throw EFOpenError("Cannot open file \"/x\". Permission denied");
+    });
+    EXPECT_EQ(during, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_FALSE(services.boxes[0].busyCursor);
+}
+
+TEST(BusyCursor, RealBoxesAndFileDialogsLiftItWhileTheyWait)
+{
+    AppServices services;
+    BusyCursor busy;
+    bool liftedInBox = false; // stays false when no box shows
+    whenModalShows<QMessageBox>([&](QMessageBox &box) {
+        liftedInBox = QGuiApplication::overrideCursor() == nullptr;
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+    services.messageBox(QStringLiteral("文件不存在，请重新选择！"), QStringLiteral("提示"), AppServices::Information);
+    EXPECT_TRUE(liftedInBox);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+    bool liftedInDialog = false;
+    whenModalShows<QFileDialog>([&](QFileDialog &dialog) {
+        liftedInDialog = QGuiApplication::overrideCursor() == nullptr;
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    services.execFileDialog(dialog);
+    EXPECT_TRUE(liftedInDialog);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "listpane.h"
+#include "dragdrop.h"
 #include "qtprinters.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -184,6 +186,80 @@ TEST(ListPane, EditMenuOffersWhatTheStateAllows)
     EXPECT_EQ(texts.value(1), QStringLiteral("&Redo\tCtrl+Y")); // the key the pane really binds
     // Read-only with nothing selected: only Select All is left.
     EXPECT_EQ(enabled, QStringList{QStringLiteral("Select All\tCtrl+A")});
+}
+
+TEST(ListPaneDrop, TakesTheLocalFilesInTheirOrderAsACopyAndInsertsNothing)
+{
+    ListPane pane;
+    pane.setTakesDroppedFiles(true);
+    pane.setText(QStringLiteral("x"));
+    QSignalSpy dropped(&pane, &ListPane::filesDropped);
+    // A file manager also offers the paths as text; none of it may land in the pane.
+    auto data = dragData({"/tmp/b.txt", "https://item.example.com/?id=1", "/tmp/a folder/a.txt"},
+                         QStringLiteral("/tmp/b.txt\n/tmp/a folder/a.txt"));
+
+    // Move is what a plain drag proposes; taking the files must not let the source delete them.
+    const DragOutcome outcome = dragAndDrop(pane.viewport(), *data, Qt::CopyAction | Qt::MoveAction);
+    EXPECT_TRUE(outcome.entered);
+    EXPECT_TRUE(outcome.dropped);
+    EXPECT_EQ(outcome.action, Qt::CopyAction);
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_EQ(dropped[0][0].toStringList(), (QStringList{"/tmp/b.txt", "/tmp/a folder/a.txt"}));
+    EXPECT_EQ(pane.wholeText(), "x");
+}
+
+TEST(ListPaneDrop, RefusesFilesItDoesNotTakeAndInsertsNoPathText)
+{
+    const struct {
+        const char *what;
+        bool takes;
+        bool readOnly;
+        Qt::DropActions actions;
+    } cases[] = {
+        {"a pane that takes no files", false, false, Qt::CopyAction | Qt::MoveAction},
+        {"a read-only pane", true, true, Qt::CopyAction | Qt::MoveAction},
+        {"a drag that can only move", true, false, Qt::MoveAction},
+    };
+    for (const auto &c : cases) {
+        ListPane pane;
+        pane.setTakesDroppedFiles(c.takes);
+        pane.setReadOnly(c.readOnly);
+        QSignalSpy dropped(&pane, &ListPane::filesDropped);
+        auto data = dragData({"/tmp/a.txt"}, QStringLiteral("/tmp/a.txt"));
+        const DragOutcome outcome = dragAndDrop(pane.viewport(), *data, c.actions, QPoint(5, 5), true);
+        EXPECT_FALSE(outcome.entered) << c.what;
+        EXPECT_FALSE(outcome.dropped) << c.what;
+        EXPECT_EQ(dropped.size(), 0) << c.what;
+        EXPECT_EQ(pane.wholeText(), "") << c.what;
+    }
+}
+
+TEST(ListPaneDrop, TextAndWebAddressesAreDroppedAsText)
+{
+    const struct {
+        QStringList urls;
+        QString text;
+        std::string inserted;
+    } cases[] = {
+        {{}, QStringLiteral("a?id=1\nb?id=2"), "a?id=1\r\nb?id=2"},
+        // A link dragged from a browser.
+        {{"https://item.example.com/item.htm?id=7"}, QStringLiteral("https://item.example.com/item.htm?id=7"),
+         "https://item.example.com/item.htm?id=7"},
+        {{"https://a.example.com/?id=1", "https://b.example.com/?id=2"}, QString(),
+         "https://a.example.com/?id=1\r\nhttps://b.example.com/?id=2\r\n"},
+    };
+    for (bool takesFiles : {false, true}) {
+        for (const auto &c : cases) {
+            ListPane pane;
+            pane.setTakesDroppedFiles(takesFiles);
+            QSignalSpy dropped(&pane, &ListPane::filesDropped);
+            auto data = dragData(c.urls, c.text);
+            const DragOutcome outcome = dragAndDrop(pane.viewport(), *data, Qt::CopyAction);
+            EXPECT_TRUE(outcome.dropped) << c.inserted;
+            EXPECT_EQ(pane.wholeText(), c.inserted);
+            EXPECT_EQ(dropped.size(), 0);
+        }
+    }
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "unit1.h"
 
+#include "dragdrop.h"
 #include "errors.h"
 #include "listpane.h"
 #include "scriptedservices.h"
 #include "tempdir.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <tuple>
 
 namespace {
 
@@ -34,6 +37,13 @@ protected:
     ScriptedServices services;
     TForm1 form{services};
 };
+
+// True when the wait cursor is the one shown over the application.
+bool busy()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+}
 
 struct Component {
     const char *name;
@@ -82,6 +92,7 @@ TEST_F(Window, ComponentsStandWhereTheLayoutPutsThem)
     EXPECT_EQ(form.size(), QSize(950, 550));
     EXPECT_TRUE(form.windowFlags().testFlags(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
     EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
+    EXPECT_TRUE(form.windowIcon().availableSizes().contains(QSize(256, 256)));
     for (const Component &c : kLayout) {
         auto *widget = form.findChild<QWidget *>(QLatin1String(c.name));
         ASSERT_NE(widget, nullptr) << c.name;
@@ -191,12 +202,12 @@ void fillForLongRun(TForm1 &form)
     form.mmo2->append("https://item.example.com/item.htm?id=100000");
 }
 
-TEST_F(Window, DuringARunTheWindowIsLockedAndAfterItTheFocusIsBackOnButton1)
+TEST_F(Window, DuringARunTheWindowIsLockedAndBusyAndAfterItTheFocusIsBackOnButton1)
 {
     fillForLongRun(form);
     int locked = 0;
     services.onPendingEvents = [&] {
-        bool allLocked = form.mmo1->isReadOnly() && form.mmo2->isReadOnly() && form.mmo3->isReadOnly();
+        bool allLocked = busy() && form.mmo1->isReadOnly() && form.mmo2->isReadOnly() && form.mmo3->isReadOnly();
         for (QPushButton *b : {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5,
                                form.Button6, form.Button7})
             allLocked = allLocked && !b->isEnabled();
@@ -212,6 +223,8 @@ TEST_F(Window, DuringARunTheWindowIsLockedAndAfterItTheFocusIsBackOnButton1)
     EXPECT_EQ(form.mmo1->lineCount(), 40000u); // the typing went nowhere
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_TRUE(services.boxes[0].text.contains(QStringLiteral("处理完之后新的宝贝地址有 39999 个。")));
+    EXPECT_FALSE(services.boxes[0].busyCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(form.mmo1->isReadOnly() || form.mmo2->isReadOnly() || form.mmo3->isReadOnly());
     EXPECT_TRUE(form.Button1->isEnabled() && form.Button7->isEnabled());
     EXPECT_EQ(focusName(), "Button1");
@@ -234,6 +247,8 @@ TEST_F(Window, AFailedRunKeepsWhatItAppendedUnlocksAndShowsTheError)
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, "Out of memory.");
     EXPECT_EQ(services.boxes[0].flags, 0x10);
+    EXPECT_FALSE(services.boxes[0].busyCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(form.mmo1->isReadOnly() || form.mmo3->isReadOnly());
     EXPECT_TRUE(form.Button1->isEnabled());
     EXPECT_EQ(focusName(), "Button1");
@@ -278,6 +293,11 @@ TEST_F(Window, ImportButtonsFillTheirOwnPaneAndExportWritesTheResultPane)
     EXPECT_EQ(services.dialogs[2].acceptMode, QFileDialog::AcceptSave);
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, QStringLiteral("导出成功！"));
+    // Each command ran under the busy cursor (real dialogs lift it while they
+    // wait), and it is gone afterwards.
+    for (const auto &dialog : services.dialogs)
+        EXPECT_TRUE(dialog.busyCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 // Services whose file dialog fails, as an import whose file cannot be read does.
@@ -298,7 +318,96 @@ TEST(WindowImport, AnImportErrorGoesToTheDefaultDisplayOfErrors)
     EXPECT_EQ(services.boxes[0].text, "Cannot open file \"/nowhere/a.txt\". No such file or directory.");
     EXPECT_EQ(services.boxes[0].caption, services.title());
     EXPECT_EQ(services.boxes[0].flags, 0x10);
+    EXPECT_FALSE(services.boxes[0].busyCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(form.mmo2->lineCount(), 0u);
+}
+
+// Files whose import ends in each way: lines, the missing-file message, an error.
+struct DropFiles {
+    DropFiles()
+    {
+        writeBytes(dir.path("a.txt"), "a\nb");
+        writeBytes(dir.path("c d.txt"), "c\r\n");
+        ::mkdir(dir.path("folder.txt").c_str(), 0755);
+        names = {qs(dir.path("a.txt")), qs(dir.path("folder.txt")), qs(dir.path("gone.txt")),
+                 // Listed as a file, but its first byte cannot be read: the
+                 // process's own memory, where address 0 is never mapped.
+                 QStringLiteral("/proc/self/mem"), qs(dir.path("c d.txt"))};
+    }
+    static QString qs(const std::string &text) { return QString::fromStdString(text); }
+
+    TempDir dir;
+    QStringList names;
+};
+
+std::vector<std::tuple<QString, QString, int>> shown(const ScriptedServices &services)
+{
+    std::vector<std::tuple<QString, QString, int>> boxes;
+    for (const auto &box : services.boxes)
+        boxes.emplace_back(box.text, box.caption, box.flags);
+    return boxes;
+}
+
+TEST_F(Window, FilesDroppedOnAnInputPaneAreImportedAsTheImportButtonWouldOnceTheDropHasEnded)
+{
+    DropFiles files;
+    form.mmo1->setText(QStringLiteral("x"));
+    auto data = dragData(files.names);
+    EXPECT_TRUE(dragAndDrop(form.mmo1->viewport(), *data).dropped);
+    // Nothing happens, and no box opens, while the program the files came
+    // from waits for the drop to end.
+    EXPECT_EQ(form.mmo1->wholeText(), "x");
+    EXPECT_TRUE(services.boxes.empty());
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.mmo1->wholeText(), "x\r\na\r\nb\r\nc");
+    const auto dropBoxes = shown(services);
+    ASSERT_EQ(dropBoxes.size(), 3u); // one file's failure stops none of the others
+    EXPECT_EQ(std::get<0>(dropBoxes[0]), QStringLiteral("文件不存在，请重新选择！"));
+    EXPECT_EQ(std::get<0>(dropBoxes[1]), QStringLiteral("文件不存在，请重新选择！"));
+    EXPECT_EQ(std::get<0>(dropBoxes[2]), "Cannot open file \"/proc/self/mem\". Input/output error.");
+    EXPECT_EQ(std::get<2>(dropBoxes[2]), 0x10);
+    EXPECT_FALSE(services.boxes[2].busyCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(services.dialogs.empty());
+
+    // The same files through the import button, one after the other.
+    services.boxes.clear();
+    form.mmo2->setText(QStringLiteral("x"));
+    for (const QString &name : files.names) {
+        services.dialogAnswers = {name};
+        QTest::mouseClick(form.Button6, Qt::LeftButton);
+    }
+    EXPECT_EQ(form.mmo2->wholeText(), form.mmo1->wholeText());
+    EXPECT_EQ(shown(services), dropBoxes);
+}
+
+TEST_F(Window, TheResultPaneRefusesFilesAndNoFileIsImportedDuringARun)
+{
+    DropFiles files;
+    auto data = dragData(files.names, files.names.join(QLatin1Char('\n')));
+    const DragOutcome onResult = dragAndDrop(form.mmo3->viewport(), *data, Qt::CopyAction, QPoint(5, 5), true);
+    EXPECT_FALSE(onResult.entered || onResult.dropped);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.mmo3->wholeText(), "");
+
+    fillForLongRun(form);
+    bool entered = true;
+    services.onPendingEvents = [&] {
+        if (services.pendingEventCalls != 1)
+            return;
+        entered = dragAndDrop(form.mmo1->viewport(), *data).entered;
+        form.mmo2DragDrop(files.names); // a drop that ended just before the run
+    };
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(entered);
+    EXPECT_EQ(form.mmo1->lineCount(), 40000u);
+    EXPECT_EQ(form.mmo2->lineCount(), 1u);
+    ASSERT_EQ(services.boxes.size(), 1u); // the summary alone
+    EXPECT_FALSE(services.boxes[0].busyCursor);
 }
 
 } // namespace

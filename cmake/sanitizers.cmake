@@ -1,0 +1,25 @@
+# Instrumented builds. Included before any part is added, so that every
+# library, program and test is compiled and linked the same way: code built
+# with and without AddressSanitizer must not be mixed.
+#
+#   NEWADDR_SANITIZE=ON   AddressSanitizer and UndefinedBehaviorSanitizer; any
+#                         undefined behaviour aborts, so it fails the test.
+#   NEWADDR_BUILD_FUZZ=ON the same plus libFuzzer coverage, and the targets
+#                         under fuzz/ (clang only; see fuzz/run).
+
+option(NEWADDR_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(NEWADDR_BUILD_FUZZ "Build the libFuzzer targets under fuzz/ (needs clang)" OFF)
+
+if(NEWADDR_SANITIZE OR NEWADDR_BUILD_FUZZ)
+  set(newaddr_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  add_compile_options(${newaddr_sanitizers} -fno-omit-frame-pointer)
+  add_link_options(${newaddr_sanitizers})
+endif()
+
+if(NEWADDR_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "The fuzz targets need clang and libFuzzer: configure with CXX=clang++")
+  endif()
+  # Coverage feedback for everything; only the fuzz programs link libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -1,0 +1,19 @@
+#pragma once
+// The item key stated as a regular expression: group 1 of every match of
+// "id=(\d+)", joined in order. The search sees the text up to its first NUL.
+// Slow, but plainly right; the fuzzer holds the byte scan against it.
+
+#include <regex>
+#include <string>
+#include <string_view>
+
+inline std::string regexItemKey(std::string_view text)
+{
+    // ECMAScript "\d" under the classic locale: the ASCII digits only.
+    static const std::regex pattern("id=(\\d+)");
+    const std::string searched(text.substr(0, text.find('\0')));
+    std::string key;
+    for (std::sregex_iterator it(searched.begin(), searched.end(), pattern), end; it != end; ++it)
+        key += (*it)[1].str();
+    return key;
+}
