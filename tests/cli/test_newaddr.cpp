@@ -3,6 +3,7 @@
 #include "child.h"
 #include "extraction.h"
 #include "linesplitter.h"
+#include "smallmount.h"
 #include "tempdir.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,24 @@ TEST(Newaddr, AFailedOutputLeavesTheOldFile)
     const CliRun unread = runCli({inputs[0], dir.path("locked"), "-o", dir.path("made/new.txt")});
     EXPECT_EQ(unread.code, 1);
     EXPECT_EQ(folderEntries(dir.path()), (Names{"latest.txt", "locked", "new.txt", "previous.txt", "stderr"}));
+}
+
+TEST(Newaddr, AFullDiskLeavesTheOldFile)
+{
+    TempDir dir;
+    writeBytes(dir.path("latest.txt"), generatedList(4, 4000));
+    writeBytes(dir.path("previous.txt"), "p?id=1\r\n");
+    const std::string disk = dir.path("disk");
+    SmallTmpfs tmpfs(disk, "64k");
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << tmpfs.reason();
+    writeBytes(disk + "/new.txt", "old result");
+
+    const CliRun run = runCli({dir.path("latest.txt"), dir.path("previous.txt"), "-o", disk + "/new.txt"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "newaddr：写入文件 \"" + disk + "/new.txt\" 失败：No space left on device\n");
+    EXPECT_EQ(readBytes(disk + "/new.txt"), "old result");
+    EXPECT_EQ(folderEntries(disk), Names{"new.txt"});
 }
 
 } // namespace

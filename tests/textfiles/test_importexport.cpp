@@ -5,6 +5,7 @@
 #include "extraction.h"
 #include "linelist.h"
 #include "scriptedservices.h"
+#include "smallmount.h"
 #include "tempdir.h"
 
 #include <QComboBox>
@@ -322,6 +323,59 @@ TEST_F(ImportExport, AShortWriteShowsTheWriteErrorAndKeepsTheOldFile)
     EXPECT_EQ(services.boxes[1].flags, 0x40);
     EXPECT_EQ(readBytes(target), "the old content");
     EXPECT_EQ(folderEntries(dir.path()), Names{"old.txt"});
+}
+
+TEST_F(ImportExport, AFolderWithoutWriteRightsKeepsItsFilesAsTheyWere)
+{
+    const std::string locked = dir.path("locked");
+    ::mkdir(locked.c_str(), 0755);
+    writeBytes(locked + "/readonly.txt", "old, read-only");
+    writeBytes(locked + "/writable.txt", "old, writable by anyone");
+    ::chmod((locked + "/writable.txt").c_str(), 0666);
+    ::chmod(locked.c_str(), 0555);
+
+    const struct {
+        const char *name;
+        bool exists;
+    } cases[] = {{"readonly.txt", true}, {"writable.txt", true}, {"new.txt", false}};
+    for (const auto &c : cases) {
+        const std::string target = locked + "/" + c.name;
+        // Root writes anywhere; the export runs as an ordinary user.
+        const std::string shown = asOrdinaryUser([&] {
+            ScriptedServices user; // answers Yes to the question
+            user.dialogAnswers = {qs(target)};
+            StringLineList pane("new text");
+            ExportTextFile(pane, user);
+            std::string texts;
+            for (const auto &box : user.boxes)
+                texts += box.text.toStdString() + "|";
+            return texts;
+        });
+        if (shown == "setup failed")
+            GTEST_SKIP() << "cannot become an ordinary user to lose the right to write";
+        const QString failure = failureText("Cannot create file \"" + target + "\". Permission denied");
+        EXPECT_EQ(qs(shown), (c.exists ? kOverwrite + "|" : QString()) + failure + "|") << c.name;
+    }
+    EXPECT_EQ(readBytes(locked + "/readonly.txt"), "old, read-only");
+    EXPECT_EQ(readBytes(locked + "/writable.txt"), "old, writable by anyone");
+    EXPECT_EQ(folderEntries(locked), (Names{"readonly.txt", "writable.txt"}));
+}
+
+TEST_F(ImportExport, AFullDiskShowsTheWriteErrorAndKeepsTheOldFile)
+{
+    const std::string disk = dir.path("disk");
+    SmallTmpfs tmpfs(disk, "64k");
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << tmpfs.reason();
+    writeBytes(disk + "/old.txt", "the old content");
+    StringLineList pane(std::string(200 * 1024, 'n'));
+    services.boxAnswers = {AppServices::Yes};
+    exportAs(pane, "disk/old.txt");
+
+    EXPECT_EQ(boxTexts(), (std::vector<QString>{kOverwrite, failureText("Stream write error")}));
+    EXPECT_EQ(services.boxes.back().flags, 0x40);
+    EXPECT_EQ(readBytes(disk + "/old.txt"), "the old content");
+    EXPECT_EQ(folderEntries(disk), Names{"old.txt"});
 }
 
 TEST_F(ImportExport, ImportExtractExportRoundTrip)

@@ -1,0 +1,111 @@
+// The window's commands run many times over, as in a long working day: every
+// export stays exact, and memory does not creep up from cycle to cycle.
+#include "listpane.h"
+#include "scriptedservices.h"
+#include "tempdir.h"
+#include "unit1.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+// The file dialogs remember into the build folder, not the user's.
+const bool kConfigInBuildFolder = qputenv("XDG_CONFIG_HOME", TEST_CONFIG_HOME);
+
+// The resident memory of this process in kB, from /proc/self/status.
+long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    while (status >> field) {
+        if (field == "VmRSS:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+
+struct SoakFiles {
+    std::string latest;
+    std::string previous;
+    std::string result; // what the export must write
+};
+
+// 10,000 lines each. The previous list holds every third key of the latest one
+// and keys of its own; a few latest lines have no key at all.
+SoakFiles soakFiles()
+{
+    SoakFiles files;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string key = std::to_string(500000 + i);
+        const std::string line = i % 97 == 0 ? "https://shop.example.com/list.htm?page=" + key
+                                             : "https://item.example.com/item.htm?spm=a1z10." + key + "&id=" + key;
+        files.latest += line + (i % 2 ? "\r\n" : "\n");
+        if (i % 3 == 0 && i % 97 != 0)
+            files.previous += "https://item.example.com/item.htm?id=" + key + "\r\n";
+        else
+            files.result += line + "\r\n";
+        if (i % 3 != 0)
+            files.previous += "https://item.example.com/item.htm?id=" + std::to_string(900000 + i) + "\r\n";
+    }
+    return files;
+}
+
+TEST(WindowSoak, TwoHundredCyclesOfImportExtractExportAndClear)
+{
+    const SoakFiles files = soakFiles();
+    TempDir dir;
+    writeBytes(dir.path("latest.txt"), files.latest);
+    writeBytes(dir.path("previous.txt"), files.previous);
+    const QString latest = QString::fromStdString(dir.path("latest.txt"));
+    const QString previous = QString::fromStdString(dir.path("previous.txt"));
+    const QString out = QString::fromStdString(dir.path("out.txt"));
+
+    ScriptedServices services; // answers Yes to the overwrite question
+    TForm1 form(services);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    constexpr int kCycles = 200;
+    long afterFirst = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        services.boxes.clear();
+        services.dialogAnswers = {latest, previous, out};
+        for (QPushButton *button : {form.Button2, form.Button6, form.Button1, form.Button3})
+            QTest::mouseClick(button, Qt::LeftButton);
+
+        ASSERT_EQ(services.boxes.size(), cycle == 0 ? 2u : 3u) << "cycle " << cycle;
+        EXPECT_EQ(services.boxes.back().text, QStringLiteral("导出成功！"));
+        ASSERT_TRUE(readBytes(dir.path("out.txt")) == files.result) << "cycle " << cycle;
+
+        for (QPushButton *button : {form.Button4, form.Button7, form.Button5})
+            QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(form.mmo1->lineCount() + form.mmo2->lineCount() + form.mmo3->lineCount(), 0u);
+        if (cycle == 0)
+            afterFirst = residentKb();
+    }
+    const long afterLast = residentKb();
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    RecordProperty("rss_after_first_kb", std::to_string(afterFirst));
+    RecordProperty("rss_after_last_kb", std::to_string(afterLast));
+    RecordProperty("seconds", std::to_string(seconds));
+    std::cout << "resident after the first cycle " << afterFirst << " kB, after the last " << afterLast
+              << " kB; " << kCycles << " cycles in " << seconds << " s\n";
+
+    EXPECT_TRUE(services.errors.empty());
+    ASSERT_GT(afterFirst, 0);
+    EXPECT_LE(afterLast, afterFirst + afterFirst / 10);
+}
+
+} // namespace
