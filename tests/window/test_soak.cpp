@@ -105,7 +105,13 @@ TEST(WindowSoak, TwoHundredCyclesOfImportExtractExportAndClear)
 
     EXPECT_TRUE(services.errors.empty());
     ASSERT_GT(afterFirst, 0);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine (256 MB by default), so
+    // resident memory says nothing here; its leak check covers this build.
+    std::cout << "memory bound not checked under AddressSanitizer\n";
+#else
     EXPECT_LE(afterLast, afterFirst + afterFirst / 10);
+#endif
 }
 
 } // namespace
