@@ -33,12 +33,7 @@ int main(int argc, char **argv)
     // index: the yardstick is the key loop, not line look-up.
     const auto lines = [](const std::string &text) {
         std::vector<std::string> out;
-        std::size_t pos = 0, end = 0;
-        while (pos < text.size()) {
-            const std::size_t start = pos;
-            pos = linerules::nextLine(text, pos, end);
-            out.emplace_back(text, start, end - start);
-        }
+        linerules::forEachLine(text, [&](std::string_view line) { out.emplace_back(line); });
         return out;
     };
     StringLineList latestText, previousText, result;

@@ -58,17 +58,12 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
     KeySet previousKeys;
     previousKeys.reserve(previousLines);
     {
-        const std::string_view text = previous.textView();
-        std::size_t pos = 0;
-        std::size_t end = 0;
         KeySet::Inserter inserter(previousKeys);
-        while (pos < text.size()) {
-            const std::size_t start = pos;
-            pos = linerules::nextLine(text, pos, end);
-            inserter.add(text.substr(start, end - start));
+        linerules::forEachLine(previous.textView(), [&](std::string_view line) {
+            inserter.add(line);
             if (pacer.due())
                 pacer.run();
-        }
+        });
         inserter.finish();
     }
 
@@ -92,13 +87,7 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
     };
     {
         KeySet::Lookup<decltype(judge) &> lookup(previousKeys, judge);
-        std::size_t pos = 0;
-        std::size_t end = 0;
-        for (std::size_t i = 0; i < latestLines; ++i) {
-            const std::size_t start = pos;
-            pos = linerules::nextLine(text, pos, end);
-            lookup.add(text.substr(start, end - start));
-        }
+        linerules::forEachLine(text, [&](std::string_view line) { lookup.add(line); });
         lookup.finish();
     }
     result.reserve(newBytes);
@@ -114,27 +103,24 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
         chunk.clear();
         chunkLines = 0;
     };
-    std::size_t pos = 0;
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < latestLines; ++i) {
-        const std::size_t start = pos;
-        pos = linerules::nextLine(text, pos, end);
-        if (isNew[i]) {
+    std::size_t index = 0;
+    linerules::forEachLine(text, [&](std::string_view line) {
+        if (isNew[index++]) {
             if (chunkLines > 0)
                 chunk.append("\r\n");
-            chunk.append(text.substr(start, end - start));
+            chunk.append(line);
             ++chunkLines;
             if (chunk.size() >= options.maxChunkBytes) {
                 flush();
                 pacer.run();
-                continue;
+                return;
             }
         }
         if (pacer.due()) {
             flush();
             pacer.run();
         }
-    }
+    });
     flush();
 
     summary.latestCount = static_cast<std::int64_t>(latest.lineCount());

@@ -28,12 +28,7 @@ std::size_t nextLine(std::string_view text, std::size_t start, std::size_t &line
 std::size_t lineCount(std::string_view text)
 {
     std::size_t count = 0;
-    std::size_t pos = 0;
-    std::size_t end = 0;
-    while (pos < text.size()) {
-        pos = nextLine(text, pos, end);
-        ++count;
-    }
+    forEachLine(text, [&](std::string_view) { ++count; });
     return count;
 }
 

@@ -21,6 +21,19 @@ std::string_view lineAt(std::string_view text, std::size_t i);
 // text.size() when no CR LF follows. `lineEnd` receives where the line stops.
 std::size_t nextLine(std::string_view text, std::size_t start, std::size_t &lineEnd);
 
+// Calls sink(line) for every line of `text`, in order, each without its break.
+template <typename Sink>
+void forEachLine(std::string_view text, Sink &&sink)
+{
+    std::size_t pos = 0;
+    std::size_t end = 0;
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        pos = nextLine(text, pos, end);
+        sink(text.substr(start, end - start));
+    }
+}
+
 // What append(s) adds at the end of `text`: s then CR LF when the text is empty
 // or ends with CR LF, otherwise CR LF then s. Returns true for the first form.
 bool appendPutsBreakAfter(std::string_view text);

@@ -79,16 +79,11 @@ TEST(LineList, AppendsBuildLinesAndClearEmpties)
     EXPECT_EQ(list.lineCount(), 0u);
 }
 
-TEST(LineRules, NextLineWalksPiecesAndLineEnds)
+TEST(LineRules, ForEachLineWalksPiecesAndLineEnds)
 {
     const std::string text = "ab\r\n\r\nc\rd\ne";
     std::vector<std::string> pieces;
-    std::size_t pos = 0, end = 0;
-    while (pos < text.size()) {
-        const std::size_t start = pos;
-        pos = linerules::nextLine(text, pos, end);
-        pieces.push_back(text.substr(start, end - start));
-    }
+    linerules::forEachLine(text, [&](std::string_view line) { pieces.emplace_back(line); });
     EXPECT_EQ(pieces, (std::vector<std::string>{"ab", "", "c\rd\ne"}));
 }
 
