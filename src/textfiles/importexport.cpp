@@ -17,11 +17,6 @@
 
 namespace {
 
-QString utf8(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 const QString &tipCaption()
 {
     static const QString caption = QStringLiteral("提示");
@@ -130,6 +125,6 @@ void ExportTextFile(LineList &pane, AppServices &services)
     } catch (const std::exception &e) {
         failure = errorMessage(e);
     }
-    services.messageBox(utf8("导出失败！原因：" + failure + "\r\n请重试，仍有问题请联系软件开发商！"), tipCaption(),
-                        AppServices::Information);
+    const std::string text = "导出失败！原因：" + failure + "\r\n请重试，仍有问题请联系软件开发商！";
+    services.messageBox(QString::fromStdString(text), tipCaption(), AppServices::Information);
 }

@@ -128,7 +128,7 @@ int AppServices::messageBox(const QString &text, const QString &caption, int fla
 void AppServices::showError(const std::exception &e)
 {
     const std::string text = errorBoxText(errorMessage(e));
-    messageBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), title(), Error);
+    messageBox(QString::fromStdString(text), title(), Error);
 }
 
 bool AppServices::execFileDialog(QFileDialog &dialog)

@@ -257,9 +257,7 @@ void TForm1::runExtraction()
     }
     if (!summary)
         return;
-    const std::string text = summaryText(*summary);
-    m_services.messageBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), windowTitle(),
-                          AppServices::Information);
+    m_services.messageBox(QString::fromStdString(summaryText(*summary)), windowTitle(), AppServices::Information);
 }
 
 void TForm1::runBusy(const std::function<void()> &command)
