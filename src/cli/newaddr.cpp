@@ -103,6 +103,12 @@ Options parseArguments(const std::vector<std::string> &args)
     return options;
 }
 
+// The message for a failed write into the -o file, naming the file and the cause.
+RunError fileWriteError(const std::string &fileName, const SafeFileWriter &file)
+{
+    return RunError("写入文件 \"" + fileName + "\" 失败：" + systemCause(file.failure()));
+}
+
 std::unique_ptr<FileReader> openInput(const std::string &name, int stdinFd)
 {
     if (name == "-")
@@ -134,7 +140,7 @@ public:
             try {
                 m_file->write(m_buffer);
             } catch (const EWriteError &) {
-                throw RunError("写入文件 \"" + m_fileName + "\" 失败：" + systemCause(m_file->failure()));
+                throw fileWriteError(m_fileName, *m_file);
             }
         } else if (const int err = writeAll(m_fd, m_buffer)) {
             throw RunError("写入标准输出失败：" + systemCause(err));
@@ -192,7 +198,7 @@ ExtractionSummary run(const Options &options, const CliStreams &streams)
         try {
             file->commit();
         } catch (const EWriteError &) {
-            throw RunError("写入文件 \"" + fileName + "\" 失败：" + systemCause(file->failure()));
+            throw fileWriteError(fileName, *file);
         }
     }
     return summary;
