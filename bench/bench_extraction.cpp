@@ -1,7 +1,7 @@
 // Core extraction on realistic lists: N latest lines against N previous lines,
 // half of the keys shared. Reports time and input MB/s.
 #include "addresses.h"
-#include "extraction.h"
+#include "core/extraction.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // The text-file format on realistic lists: splitting and joining 1,000,000
 // address lines (about 100 MB) in memory, and loading them from a file.
 #include "addresses.h"
-#include "filereader.h"
-#include "linesplitter.h"
+#include "textfiles/filereader.h"
+#include "textfiles/linesplitter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // run does between chunks: N latest lines against N previous lines, half of
 // the keys shared. Also filling a pane with one large append.
 #include "addresses.h"
-#include "extraction.h"
-#include "listpane.h"
+#include "core/extraction.h"
+#include "window/listpane.h"
 
 #include <QApplication>
 

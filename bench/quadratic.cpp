@@ -3,8 +3,8 @@
 // the bottom with a fresh key computation for every visited line; one append
 // per new line. The yardstick for how far the linear version has come.
 //   quadratic LATEST PREVIOUS > new.txt
-#include "extraction.h"
-#include "filereader.h"
+#include "core/extraction.h"
+#include "textfiles/filereader.h"
 
 #include <cstdio>
 #include <regex>

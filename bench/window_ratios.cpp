@@ -2,12 +2,13 @@
 // panes, runs the extraction through its button, and prints one table row per
 // ratio as "measure|ours|yardstick|ratio|goal".
 //   window_ratios LATEST PREVIOUS
-#include "appservices.h"
-#include "extraction.h"
-#include "filereader.h"
-#include "importexport.h"
-#include "listpane.h"
-#include "unit1.h"
+#include "core/extraction.h"
+#include "process/setup.h"
+#include "textfiles/filereader.h"
+#include "window/appservices.h"
+#include "window/importexport.h"
+#include "window/listpane.h"
+#include "window/unit1.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -90,6 +91,8 @@ void row(const char *measure, double ours, double yardstick, const char *unit, c
 
 int main(int argc, char **argv)
 {
+    // Set up as the window program is, huge pages included.
+    setUpProcess(argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: window_ratios LATEST PREVIOUS\n");
         return 2;

@@ -2,8 +2,8 @@
 // literal quadratic loop.
 
 #include "check.h"
-#include "extraction.h"
-#include "literal_extraction.h"
+#include "core/extraction.h"
+#include "reference/literal_extraction.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -2,7 +2,7 @@
 // against a splitter written straight from the rules, byte by byte.
 
 #include "check.h"
-#include "linesplitter.h"
+#include "textfiles/linesplitter.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

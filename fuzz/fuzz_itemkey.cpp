@@ -1,8 +1,8 @@
 // The item key of any bytes against the regular-expression statement of it.
 
 #include "check.h"
-#include "itemkey.h"
-#include "regex_item_key.h"
+#include "core/itemkey.h"
+#include "reference/regex_item_key.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Any sequence of line-list operations on StringLineList against the plain model.
 
 #include "check.h"
+#include "core/linelist.h"
 #include "line_model.h"
-#include "linelist.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,12 +1,8 @@
-#include "hugepages.h"
-#include "newaddr.h"
-
-#include <csignal>
+#include "cli/newaddr.h"
+#include "process/setup.h"
 
 int main(int argc, char **argv)
 {
-    restartWithHugePages(argv);
-    // Past a file-size limit, a write should fail and clean up, not kill us.
-    std::signal(SIGXFSZ, SIG_IGN);
+    setUpProcess(argv);
     return runNewaddr(std::vector<std::string>(argv + 1, argv + argc));
 }

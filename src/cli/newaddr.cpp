@@ -1,11 +1,11 @@
-#include "newaddr.h"
+#include "cli/newaddr.h"
 
-#include "errors.h"
-#include "extraction.h"
-#include "filenames.h"
-#include "filereader.h"
-#include "keyset.h"
-#include "safewriter.h"
+#include "core/extraction.h"
+#include "core/keyset.h"
+#include "textfiles/errors.h"
+#include "textfiles/filenames.h"
+#include "textfiles/filereader.h"
+#include "textfiles/safewriter.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "extraction.h"
+#include "core/extraction.h"
 
-#include "keyset.h"
+#include "core/keyset.h"
 
 #include <vector>
 

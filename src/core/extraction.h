@@ -8,7 +8,7 @@
 //   previous ┘                             ├─ new latest lines → result (chunked appends)
 //   latest lines, upward ──────────────────┘
 
-#include "linelist.h"
+#include "core/linelist.h"
 
 #include <chrono>
 #include <cstddef>

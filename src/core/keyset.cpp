@@ -1,6 +1,6 @@
-#include "keyset.h"
+#include "core/keyset.h"
 
-#include "itemkey.h"
+#include "core/itemkey.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "filenames.h"
+#include "textfiles/filenames.h"
 
-#include "errors.h"
+#include "textfiles/errors.h"
 
 #include <cerrno>
 #include <cstring>
@@ -24,20 +24,6 @@ void dropTrailingSlashes(std::string &path)
 }
 
 } // namespace
-
-std::string systemCause(int err)
-{
-    char buffer[256];
-    // The GNU strerror_r returns the text, which need not be in the buffer.
-    std::string cause = ::strerror_r(err, buffer, sizeof buffer);
-    while (!cause.empty()) {
-        const unsigned char c = static_cast<unsigned char>(cause.back());
-        if (c != ' ' && c != '.' && c >= 0x20 && c != 0x7f)
-            break;
-        cause.pop_back();
-    }
-    return cause;
-}
 
 std::string absolutePath(const std::string &name)
 {

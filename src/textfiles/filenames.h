@@ -4,10 +4,6 @@
 
 #include <string>
 
-// The system's description of error number `err`, without trailing blanks,
-// control characters or full stops, ready to follow "... . " in a message.
-std::string systemCause(int err);
-
 // `name` as a full path: unchanged when it starts with "/", otherwise behind the
 // current folder. Nothing is resolved ("..", links). Never fails.
 std::string absolutePath(const std::string &name);

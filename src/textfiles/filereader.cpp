@@ -1,7 +1,7 @@
-#include "filereader.h"
+#include "textfiles/filereader.h"
 
-#include "errors.h"
-#include "filenames.h"
+#include "textfiles/errors.h"
+#include "textfiles/filenames.h"
 
 #include <cerrno>
 #include <limits>

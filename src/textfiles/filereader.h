@@ -2,7 +2,7 @@
 // Reading text files: whole, or block by block through the line splitter, so
 // that the import, the command line and the fuzzers all read by the same rules.
 
-#include "linesplitter.h"
+#include "textfiles/linesplitter.h"
 
 #include <cstddef>
 #include <cstdint>

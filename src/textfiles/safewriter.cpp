@@ -1,7 +1,7 @@
-#include "safewriter.h"
+#include "textfiles/safewriter.h"
 
-#include "errors.h"
-#include "filenames.h"
+#include "textfiles/errors.h"
+#include "textfiles/filenames.h"
 
 #include <cerrno>
 #include <chrono>

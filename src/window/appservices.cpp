@@ -1,6 +1,6 @@
-#include "appservices.h"
+#include "window/appservices.h"
 
-#include "errors.h"
+#include "textfiles/errors.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "listpane.h"
+#include "window/listpane.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -3,7 +3,7 @@
 // a line list. The line rules come from LineList; this class only supplies the
 // text and the raw additions, so the window and the core count lines alike.
 
-#include "linelist.h"
+#include "core/linelist.h"
 
 #include <QStringList>
 #include <Qsci/qsciscintilla.h>

@@ -1,20 +1,15 @@
 // The program's start-up: the application, Qt's translation, the main window.
-#include "appservices.h"
-#include "hugepages.h"
-#include "startup.h"
-#include "unit1.h"
+#include "process/setup.h"
+#include "window/appservices.h"
+#include "window/startup.h"
+#include "window/unit1.h"
 
 #include <QApplication>
 #include <QWidget>
 
-#include <csignal>
-
 int main(int argc, char **argv)
 {
-    restartWithHugePages(argv);
-    // Past a file-size limit, an export should fail with a message and keep
-    // the old file, not kill the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    setUpProcess(argv);
     QApplication app(argc, argv);
     installQtTranslation(app, QLocale::system());
     // Boxes and dialogs carry the icon too; the desktop matches the window to

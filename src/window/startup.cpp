@@ -1,6 +1,6 @@
-#include "startup.h"
+#include "window/startup.h"
 
-#include "appservices.h"
+#include "window/appservices.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,10 +1,10 @@
-#include "unit1.h"
+#include "window/unit1.h"
 
-#include "appservices.h"
-#include "extraction.h"
-#include "importexport.h"
-#include "listpane.h"
-#include "startup.h"
+#include "core/extraction.h"
+#include "window/appservices.h"
+#include "window/importexport.h"
+#include "window/listpane.h"
+#include "window/startup.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>

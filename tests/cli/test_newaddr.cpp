@@ -1,10 +1,10 @@
-#include "newaddr.h"
+#include "cli/newaddr.h"
 
-#include "child.h"
-#include "extraction.h"
-#include "linesplitter.h"
-#include "smallmount.h"
-#include "tempdir.h"
+#include "core/extraction.h"
+#include "support/child.h"
+#include "support/smallmount.h"
+#include "support/tempdir.h"
+#include "textfiles/linesplitter.h"
 
 #include <gtest/gtest.h>
 

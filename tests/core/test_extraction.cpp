@@ -1,5 +1,5 @@
-#include "extraction.h"
-#include "literal_extraction.h"
+#include "core/extraction.h"
+#include "reference/literal_extraction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "itemkey.h"
+#include "core/itemkey.h"
 
 #include <gtest/gtest.h>
 

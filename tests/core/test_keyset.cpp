@@ -1,4 +1,4 @@
-#include "keyset.h"
+#include "core/keyset.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Runs a piece of a test in a forked child, for conditions that must not touch
 // the test process: a file-size limit, or the rights of an ordinary user.
 
-#include "errors.h"
+#include "textfiles/errors.h"
 
 #include <csignal>
 #include <functional>

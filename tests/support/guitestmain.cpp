@@ -9,6 +9,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's file dialog remembers its last folder under the user's config
+    // folder; the tests' dialogs remember into the build folder instead.
+    qputenv("XDG_CONFIG_HOME", TEST_CONFIG_HOME);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

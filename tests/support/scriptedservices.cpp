@@ -1,6 +1,6 @@
-#include "scriptedservices.h"
+#include "support/scriptedservices.h"
 
-#include "errors.h"
+#include "textfiles/errors.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>

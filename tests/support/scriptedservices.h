@@ -2,8 +2,8 @@
 // Application services for tests: message boxes and file dialogs answer from
 // queues instead of waiting for a user, and everything shown is recorded.
 
-#include "appservices.h"
-#include "qtprinters.h"
+#include "support/qtprinters.h"
+#include "window/appservices.h"
 
 #include <QFileDialog>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "filenames.h"
+#include "textfiles/filenames.h"
 
-#include "child.h"
-#include "errors.h"
-#include "tempdir.h"
+#include "support/child.h"
+#include "support/tempdir.h"
+#include "textfiles/errors.h"
 
 #include <gtest/gtest.h>
 

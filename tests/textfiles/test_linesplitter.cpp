@@ -1,6 +1,6 @@
-#include "linesplitter.h"
+#include "textfiles/linesplitter.h"
 
-#include "tempdir.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "safewriter.h"
+#include "textfiles/safewriter.h"
 
-#include "child.h"
-#include "errors.h"
-#include "tempdir.h"
+#include "support/child.h"
+#include "support/tempdir.h"
+#include "textfiles/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "appservices.h"
-#include "boxdriver.h"
-#include "errors.h"
-#include "scriptedservices.h"
+#include "support/boxdriver.h"
+#include "support/scriptedservices.h"
+#include "textfiles/errors.h"
+#include "window/appservices.h"
 
 #include <QAbstractButton>
 #include <QCursor>

@@ -1,6 +1,6 @@
-#include "listpane.h"
-#include "dragdrop.h"
-#include "qtprinters.h"
+#include "support/dragdrop.h"
+#include "support/qtprinters.h"
+#include "window/listpane.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,9 +1,9 @@
 // The window's commands run many times over, as in a long working day: every
 // export stays exact, and memory does not creep up from cycle to cycle.
-#include "listpane.h"
-#include "scriptedservices.h"
-#include "tempdir.h"
-#include "unit1.h"
+#include "support/scriptedservices.h"
+#include "support/tempdir.h"
+#include "window/listpane.h"
+#include "window/unit1.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -15,9 +15,6 @@
 #include <iostream>
 
 namespace {
-
-// The file dialogs remember into the build folder, not the user's.
-const bool kConfigInBuildFolder = qputenv("XDG_CONFIG_HOME", TEST_CONFIG_HOME);
 
 // The resident memory of this process in kB, from /proc/self/status.
 long residentKb()

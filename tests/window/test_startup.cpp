@@ -1,9 +1,9 @@
-#include "startup.h"
+#include "window/startup.h"
 
-#include "errors.h"
-#include "listpane.h"
-#include "scriptedservices.h"
-#include "unit1.h"
+#include "support/scriptedservices.h"
+#include "textfiles/errors.h"
+#include "window/listpane.h"
+#include "window/unit1.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -23,7 +23,7 @@ TEST(Startup, WindowThatCannotBeBuiltShowsAnErrorAndEndsWithOne)
     auto &app = *qApp;
     ScriptedServices services;
     const int code = runProgram(static_cast<QApplication &>(app), services,
-                                []() -> std::unique_ptr<QWidget> { throw EOutOfMemory(); });
+                                []() -> std::unique_ptr<QWidget> { throw std::bad_alloc(); });
     EXPECT_EQ(code, 1);
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, "Out of memory.");

@@ -1,10 +1,10 @@
-#include "unit1.h"
+#include "window/unit1.h"
 
-#include "dragdrop.h"
-#include "errors.h"
-#include "listpane.h"
-#include "scriptedservices.h"
-#include "tempdir.h"
+#include "support/dragdrop.h"
+#include "support/scriptedservices.h"
+#include "support/tempdir.h"
+#include "textfiles/errors.h"
+#include "window/listpane.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,12 +1,12 @@
-#include "importexport.h"
+#include "window/importexport.h"
 
-#include "boxdriver.h"
-#include "child.h"
-#include "extraction.h"
-#include "linelist.h"
-#include "scriptedservices.h"
-#include "smallmount.h"
-#include "tempdir.h"
+#include "core/extraction.h"
+#include "core/linelist.h"
+#include "support/boxdriver.h"
+#include "support/child.h"
+#include "support/scriptedservices.h"
+#include "support/smallmount.h"
+#include "support/tempdir.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -20,10 +20,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-// Qt's file dialog saves what it remembers under the user's config folder;
-// the tests' dialogs remember into the build folder instead.
-const bool kConfigInBuildFolder = qputenv("XDG_CONFIG_HOME", TEST_CONFIG_HOME);
 
 using Names = std::vector<std::string>;
 

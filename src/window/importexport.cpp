@@ -1,11 +1,11 @@
-#include "importexport.h"
+#include "window/importexport.h"
 
-#include "appservices.h"
-#include "errors.h"
-#include "filenames.h"
-#include "filereader.h"
-#include "linelist.h"
-#include "safewriter.h"
+#include "core/linelist.h"
+#include "textfiles/errors.h"
+#include "textfiles/filenames.h"
+#include "textfiles/filereader.h"
+#include "textfiles/safewriter.h"
+#include "window/appservices.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -3,6 +3,7 @@
 // while something is dragged over it and let go.
 
 #include <QApplication>
+#include <QWidget>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>

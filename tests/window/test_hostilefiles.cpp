@@ -1,11 +1,11 @@
 // Whatever a download produced, through the real import into a window pane and
 // the real export out of it: every file comes in by the reading rules and goes
 // out again byte for byte.
-#include "filereader.h"
-#include "importexport.h"
-#include "listpane.h"
-#include "scriptedservices.h"
-#include "tempdir.h"
+#include "support/scriptedservices.h"
+#include "support/tempdir.h"
+#include "textfiles/filereader.h"
+#include "window/importexport.h"
+#include "window/listpane.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,6 @@
 #include <vector>
 
 namespace {
-
-// The export's file dialog remembers into the build folder, not the user's.
-const bool kConfigInBuildFolder = qputenv("XDG_CONFIG_HOME", TEST_CONFIG_HOME);
 
 using Lines = std::vector<std::string>;
 

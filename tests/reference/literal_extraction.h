@@ -4,8 +4,8 @@
 // one append per new line. Quadratic and obviously right; the fast extraction
 // must agree with it byte for byte.
 
-#include "extraction.h"
-#include "itemkey.h"
+#include "core/extraction.h"
+#include "core/itemkey.h"
 
 #include <optional>
 #include <string>

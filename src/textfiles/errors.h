@@ -1,7 +1,7 @@
 #pragma once
-// The program's error classes. Every error a command can raise derives from
-// Exception and carries its message as UTF-8 text; std::bad_alloc stands for
-// exhausted memory and is shown as "Out of memory".
+// The errors of file and folder requests. Every error a command can raise
+// derives from Exception and carries its message as UTF-8 text; std::bad_alloc
+// stands for exhausted memory and is shown as "Out of memory".
 
 #include <stdexcept>
 #include <string>
@@ -35,15 +35,9 @@ public:
     using Exception::Exception;
 };
 
-class EOutOfMemory : public Exception {
-public:
-    EOutOfMemory() : Exception("Out of memory") {}
-};
-
 // The message to show for an error of any kind.
-inline std::string errorMessage(const std::exception &e)
-{
-    if (dynamic_cast<const std::bad_alloc *>(&e))
-        return "Out of memory";
-    return e.what();
-}
+std::string errorMessage(const std::exception &e);
+
+// The system's description of error number `err`, without trailing blanks,
+// control characters or full stops, ready to follow "... . " in a message.
+std::string systemCause(int err);

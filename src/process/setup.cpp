@@ -1,0 +1,73 @@
+#include "process/setup.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const char kTunables[] = "GLIBC_TUNABLES";
+const char kSetting[] = "glibc.malloc.hugetlb";
+const char kAdded[] = "glibc.malloc.hugetlb=1";
+// Set for the restarted process only, and removed by it at once.
+const char kRestarted[] = "NEWADDR_HUGEPAGE_RESTART";
+
+void restoreTunables(const char *restartedWith)
+{
+    const std::optional<std::string> before =
+        hugepages::tunablesBeforeRestart(restartedWith ? restartedWith : "");
+    if (before)
+        setenv(kTunables, before->c_str(), 1);
+    else
+        unsetenv(kTunables);
+}
+
+void restartWithHugePages(char **argv)
+{
+    if (std::getenv(kRestarted)) {
+        unsetenv(kRestarted);
+        restoreTunables(std::getenv(kTunables));
+        return;
+    }
+    const std::optional<std::string> value = hugepages::tunablesForRestart(std::getenv(kTunables));
+    if (!value)
+        return;
+    if (setenv(kTunables, value->c_str(), 1) == 0 && setenv(kRestarted, "1", 1) == 0)
+        execv("/proc/self/exe", argv);
+    // Could not restart: go on as we are, with the environment as it was.
+    unsetenv(kRestarted);
+    restoreTunables(value->c_str());
+}
+
+} // namespace
+
+void setUpProcess(char **argv)
+{
+    restartWithHugePages(argv);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+namespace hugepages {
+
+std::optional<std::string> tunablesForRestart(const char *current)
+{
+    if (current && std::strstr(current, kSetting))
+        return std::nullopt;
+    if (!current || !*current)
+        return std::string(kAdded);
+    return std::string(current) + ":" + kAdded;
+}
+
+std::optional<std::string> tunablesBeforeRestart(const std::string &restartedWith)
+{
+    const std::string suffix = std::string(":") + kAdded;
+    if (restartedWith.size() > suffix.size() &&
+        restartedWith.compare(restartedWith.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return restartedWith.substr(0, restartedWith.size() - suffix.size());
+    if (restartedWith == kAdded || restartedWith.empty())
+        return std::nullopt;
+    return restartedWith;
+}
+
+} // namespace hugepages

@@ -1,0 +1,25 @@
+#include "textfiles/errors.h"
+
+#include <cstring>
+#include <new>
+
+std::string errorMessage(const std::exception &e)
+{
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return "Out of memory";
+    return e.what();
+}
+
+std::string systemCause(int err)
+{
+    char buffer[256];
+    // The GNU strerror_r returns the text, which need not be in the buffer.
+    std::string cause = ::strerror_r(err, buffer, sizeof buffer);
+    while (!cause.empty()) {
+        const unsigned char c = static_cast<unsigned char>(cause.back());
+        if (c != ' ' && c != '.' && c >= 0x20 && c != 0x7f)
+            break;
+        cause.pop_back();
+    }
+    return cause;
+}
