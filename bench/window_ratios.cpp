@@ -4,7 +4,6 @@
 //   window_ratios LATEST PREVIOUS
 #include "core/extraction.h"
 #include "process/setup.h"
-#include "textfiles/filereader.h"
 #include "window/appservices.h"
 #include "window/importexport.h"
 #include "window/listpane.h"
@@ -17,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -74,6 +74,12 @@ long peakRssKiB()
 }
 
 // One bulk append straight into Scintilla: the yardstick for filling a pane.
+std::string fileBytes(const char *name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 double rawAppendSeconds(const std::string &bytes)
 {
     ListPane pane;
@@ -123,7 +129,7 @@ int main(int argc, char **argv)
                                             form.mmo3->textView().size());
 
     // The yardsticks run last, so that their buffers stay out of the peak above.
-    const double rawBoth = rawAppendSeconds(readWholeFile(argv[1])) + rawAppendSeconds(readWholeFile(argv[2]));
+    const double rawBoth = rawAppendSeconds(fileBytes(argv[1])) + rawAppendSeconds(fileBytes(argv[2]));
 
     // The core on plain strings plus one bulk append of its result.
     StringLineList latest, previous, result;

@@ -11,21 +11,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FileReader::FileReader(const std::string &name) : m_owned(true), m_name(absolutePath(name))
+FileReader::FileReader(const std::string &name) : m_name(absolutePath(name))
 {
-    m_fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    m_owned = Fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    m_fd = m_owned.get();
     if (m_fd < 0)
         fail(errno);
     struct stat st;
-    if (::fstat(m_fd, &st) != 0) {
-        const int err = errno;
-        ::close(m_fd);
-        fail(err);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(m_fd);
+    if (::fstat(m_fd, &st) != 0)
+        fail(errno);
+    if (S_ISDIR(st.st_mode))
         fail(EISDIR);
-    }
     if (S_ISREG(st.st_mode))
         m_expected = static_cast<std::uint64_t>(st.st_size);
 }
@@ -43,12 +39,6 @@ FileReader::FileReader(int fd, std::string displayName) : m_fd(fd), m_name(std::
         if (at >= 0 && at <= st.st_size)
             m_expected = static_cast<std::uint64_t>(st.st_size - at);
     }
-}
-
-FileReader::~FileReader()
-{
-    if (m_owned && m_fd >= 0)
-        ::close(m_fd);
 }
 
 void FileReader::fail(int err) const
@@ -73,26 +63,6 @@ std::size_t FileReader::read(char *buffer, std::size_t size)
         if (errno != EINTR)
             fail(errno);
     }
-}
-
-std::string readWholeFile(const std::string &name)
-{
-    FileReader reader(name);
-    if (reader.expectedSize() > std::numeric_limits<std::size_t>::max() / 2)
-        throw std::bad_alloc();
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(reader.expectedSize()));
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() + kReadBlockBytes); // a pipe, or a file that grew
-        const std::size_t n = reader.read(&bytes[filled], bytes.size() - filled);
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    bytes.resize(filled);
-    return bytes;
 }
 
 std::string loadTextFile(const std::string &name)

@@ -2,6 +2,7 @@
 // Reading text files: whole, or block by block through the line splitter, so
 // that the import, the command line and the fuzzers all read by the same rules.
 
+#include "textfiles/fd.h"
 #include "textfiles/linesplitter.h"
 
 #include <cstddef>
@@ -19,7 +20,6 @@ public:
     // Reads from an open descriptor that stays open afterwards (standard input).
     // `displayName` stands for the file in messages.
     FileReader(int fd, std::string displayName);
-    ~FileReader();
     FileReader(const FileReader &) = delete;
     FileReader &operator=(const FileReader &) = delete;
 
@@ -28,13 +28,12 @@ public:
 
     // The size of a regular file when it was opened; 0 for pipes and the like.
     std::uint64_t expectedSize() const { return m_expected; }
-    const std::string &displayName() const { return m_name; }
 
 private:
     [[noreturn]] void fail(int err) const;
 
+    Fd m_owned; // invalid for a descriptor borrowed from the caller
     int m_fd = -1;
-    bool m_owned = false;
     std::string m_name;
     std::uint64_t m_expected = 0;
     std::uint64_t m_read = 0;
@@ -57,9 +56,6 @@ void forEachLine(FileReader &reader, Sink &&sink, std::size_t blockBytes = kRead
     }
     splitter.finish(sink);
 }
-
-// The whole file as bytes. A file too large for memory throws std::bad_alloc.
-std::string readWholeFile(const std::string &name);
 
 // What the import appends to a pane: the file's lines joined with CR LF, with
 // no final line break. Reading stops at the first zero byte. Throws EFOpenError

@@ -22,7 +22,7 @@ std::string baseName(const std::string &path)
 
 // A name beside `path` that no file has yet, opened with O_EXCL. The kernel
 // applies the umask, so a new file gets the usual 0666 & ~umask.
-int createTempBeside(const std::string &path, std::string &tempName)
+Fd createTempBeside(const std::string &path, std::string &tempName)
 {
     static std::mt19937_64 rng(static_cast<std::uint64_t>(
         std::chrono::steady_clock::now().time_since_epoch().count()) ^
@@ -35,14 +35,14 @@ int createTempBeside(const std::string &path, std::string &tempName)
         for (int i = 0; i < 8; ++i, r >>= 5)
             name += "abcdefghijklmnopqrstuvwxyz012345"[r & 31];
         name += ".tmp";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
+        Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.valid() || errno != EEXIST) {
             tempName = std::move(name);
             return fd;
         }
     }
     errno = EEXIST;
-    return -1;
+    return Fd();
 }
 
 } // namespace
@@ -72,30 +72,28 @@ SafeFileWriter::SafeFileWriter(const std::string &target)
         createError(EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or a pipe cannot be replaced; write into it.
-        m_fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (m_fd < 0)
+        m_fd = Fd(::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        if (!m_fd.valid())
             createError(errno);
         return;
     }
     if (exists) {
         // A file we may not write stays refused, as if it were opened in place.
-        const int probe = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (probe < 0)
+        if (!Fd(::open(m_target.c_str(), O_WRONLY | O_CLOEXEC)).valid())
             createError(errno);
-        ::close(probe);
         if (char *real = ::realpath(m_target.c_str(), nullptr)) {
             m_final = real;
             std::free(real);
         }
     }
     m_fd = createTempBeside(m_final, m_temp);
-    if (m_fd < 0)
+    if (!m_fd.valid())
         createError(errno);
     if (exists) {
         // Best effort: the owner changes only when root replaces someone's file.
-        if (::fchmod(m_fd, st.st_mode & 07777) != 0 ||
+        if (::fchmod(m_fd.get(), st.st_mode & 07777) != 0 ||
             ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-             ::fchown(m_fd, st.st_uid, st.st_gid) != 0)) {
+             ::fchown(m_fd.get(), st.st_uid, st.st_gid) != 0)) {
             // The content matters more than the bits; go on.
         }
     }
@@ -114,9 +112,7 @@ void SafeFileWriter::createError(int err) const
 
 void SafeFileWriter::discard() noexcept
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    (void)m_fd.close();
     if (!m_temp.empty())
         ::unlink(m_temp.c_str());
     m_temp.clear();
@@ -124,22 +120,22 @@ void SafeFileWriter::discard() noexcept
 
 void SafeFileWriter::write(std::string_view bytes)
 {
-    m_failure = m_fd < 0 ? EBADF : writeAll(m_fd, bytes);
+    m_failure = m_fd.valid() ? writeAll(m_fd.get(), bytes) : EBADF;
     if (m_failure != 0)
         throw EWriteError("Stream write error");
 }
 
 void SafeFileWriter::commit()
 {
-    if (m_fd < 0) {
+    if (!m_fd.valid()) {
         m_failure = EBADF;
         throw EWriteError("Stream write error");
     }
-    if (!m_temp.empty() && ::fsync(m_fd) != 0)
+    if (!m_temp.empty() && ::fsync(m_fd.get()) != 0)
         m_failure = errno;
-    if (::close(m_fd) != 0 && m_failure == 0)
-        m_failure = errno;
-    m_fd = -1;
+    const int closed = m_fd.close();
+    if (m_failure == 0)
+        m_failure = closed;
     if (m_failure != 0)
         throw EWriteError("Stream write error");
     if (m_temp.empty()) {
@@ -151,11 +147,9 @@ void SafeFileWriter::commit()
     m_temp.clear();
     m_committed = true;
     // Make the rename itself durable; the data is safe either way.
-    const int dir = ::open(folderPart(m_final).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
+    const Fd dir(::open(folderPart(m_final).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid())
+        (void)::fsync(dir.get());
 }
 
 void writeFileSafely(const std::string &target, std::string_view bytes)

@@ -3,6 +3,8 @@
 // temporary file in the target's folder, which is flushed to disk and renamed
 // over the target only once everything was written.
 
+#include "textfiles/fd.h"
+
 #include <string>
 #include <string_view>
 
@@ -42,7 +44,7 @@ private:
     std::string m_target;  // the full path, for messages
     std::string m_final;   // where the file ends up (a link's destination)
     std::string m_temp;    // empty when writing directly
-    int m_fd = -1;
+    Fd m_fd;
     int m_failure = 0;
     bool m_committed = false;
 };

@@ -10,7 +10,18 @@
 
 namespace {
 
-TEST(FileReader, LoadGivesTheJoinedLinesAndWholeReadGivesTheBytes)
+// Every byte of `name`, read the way the import and newaddr read.
+std::string bytesRead(const std::string &name)
+{
+    FileReader reader(name);
+    std::string bytes;
+    char block[7]; // small, so that reads end inside lines
+    while (const std::size_t n = reader.read(block, sizeof block))
+        bytes.append(block, n);
+    return bytes;
+}
+
+TEST(FileReader, LoadGivesTheJoinedLinesAndReadsGiveTheBytes)
 {
     TempDir dir;
     const struct {
@@ -29,7 +40,7 @@ TEST(FileReader, LoadGivesTheJoinedLinesAndWholeReadGivesTheBytes)
     for (const auto &c : cases) {
         writeBytes(dir.path("f.txt"), c.bytes);
         EXPECT_EQ(loadTextFile(dir.path("f.txt")), c.text) << testing::PrintToString(c.bytes);
-        EXPECT_EQ(readWholeFile(dir.path("f.txt")), c.bytes);
+        EXPECT_EQ(bytesRead(dir.path("f.txt")), c.bytes);
     }
 }
 
@@ -45,7 +56,7 @@ TEST(FileReader, LinesRunAcrossReadBlocks)
     writeBytes(dir.path("f.txt"), bytes);
     const std::string expected = std::string(kReadBlockBytes - 1, 'a') + "\r\nb" + std::string(kReadBlockBytes * 2, 'c');
     EXPECT_EQ(loadTextFile(dir.path("f.txt")), expected);
-    EXPECT_EQ(readWholeFile(dir.path("f.txt")), bytes);
+    EXPECT_EQ(bytesRead(dir.path("f.txt")), bytes);
 }
 
 TEST(FileReader, ReadsFromADescriptor)
@@ -73,15 +84,38 @@ TEST(FileReader, FailuresNameTheFullPathAndTheCause)
 
     EXPECT_EQ(outcomeOf([&] { loadTextFile(dir.path("missing.txt")); }),
               "EFOpenError: Cannot open file \"" + dir.path("missing.txt") + "\". No such file or directory");
-    EXPECT_EQ(outcomeOf([&] { readWholeFile(dir.path("folder")); }),
+    EXPECT_EQ(outcomeOf([&] { loadTextFile(dir.path("folder")); }),
               "EFOpenError: Cannot open file \"" + dir.path("folder") + "\". Is a directory");
     EXPECT_EQ(asOrdinaryUser([&] { return outcomeOf([&] { loadTextFile(dir.path("secret.txt")); }); }),
               "EFOpenError: Cannot open file \"" + dir.path("secret.txt") + "\". Permission denied");
 
     // A relative name is reported with the folder it was taken from.
     const std::string relative = runInChild([&] { return ::chdir(dir.path().c_str()) == 0; },
-                                            [] { return outcomeOf([] { readWholeFile("gone.txt"); }); });
+                                            [] { return outcomeOf([] { FileReader reader("gone.txt"); }); });
     EXPECT_EQ(relative, "EFOpenError: Cannot open file \"" + dir.path("gone.txt") + "\". No such file or directory");
+}
+
+TEST(FileReader, AFileThatShrinksWhileItIsReadIsAReadError)
+{
+    // Ending quietly would pass off the first part of the file as all of it.
+    TempDir dir;
+    const std::string name = dir.path("f.txt");
+    writeBytes(name, "a?id=1\r\nb?id=2\r\n");
+    FileReader reader(name);
+    char block[4];
+    ASSERT_EQ(reader.read(block, sizeof block), 4u);
+    ASSERT_EQ(::truncate(name.c_str(), 6), 0);
+    EXPECT_EQ(reader.read(block, sizeof block), 2u);
+    EXPECT_EQ(outcomeOf([&] { reader.read(block, sizeof block); }),
+              "EFOpenError: Cannot open file \"" + name + "\". Input/output error");
+
+    // A file that grows is read to its new end.
+    writeBytes(name, "ab");
+    FileReader growing(name);
+    ASSERT_EQ(::truncate(name.c_str(), 5), 0);
+    EXPECT_EQ(growing.read(block, sizeof block), 4u);
+    EXPECT_EQ(growing.read(block, sizeof block), 1u);
+    EXPECT_EQ(growing.read(block, sizeof block), 0u);
 }
 
 } // namespace

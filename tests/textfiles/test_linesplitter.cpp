@@ -1,5 +1,6 @@
 #include "textfiles/linesplitter.h"
 
+#include "reference/line_rules.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -48,19 +49,12 @@ Lines splitWhole(const std::string &bytes)
     return lines;
 }
 
-std::string joined(const Lines &lines)
-{
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += (i ? "\r\n" : "") + lines[i];
-    return text;
-}
-
 TEST(LineSplitter, SplitsByTheReadingRules)
 {
     for (const SplitCase &c : kCases) {
         EXPECT_EQ(splitWhole(c.bytes), c.lines) << testing::PrintToString(c.bytes);
-        EXPECT_EQ(joinLines(c.bytes), joined(c.lines)) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(joinLines(c.bytes), joinedLines(c.lines)) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(referenceLines(c.bytes), c.lines) << testing::PrintToString(c.bytes); // the reference itself
     }
 }
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -115,10 +119,23 @@ TEST(SafeFileWriter, AShortWriteKeepsTheOldFile)
     EXPECT_EQ(folderEntries(dir.path()), Names{"out.txt"});
 }
 
-TEST(SafeFileWriter, WritesIntoADeviceInsteadOfReplacingIt)
+TEST(SafeFileWriter, WritesIntoAPipeInsteadOfReplacingIt)
 {
-    writeFileSafely("/dev/null", "discarded");
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    // A FIFO cannot be replaced by a rename without losing its reader: the
+    // bytes must reach whoever holds its read end, and the FIFO must stay.
+    TempDir dir;
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The read end first, or opening the write end would block.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    writeFileSafely(fifo, "through the pipe");
+    char buffer[64] = {};
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    ::close(reader);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "through the pipe");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"fifo"}); // no temporary left
 }
 
 } // namespace

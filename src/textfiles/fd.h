@@ -1,0 +1,48 @@
+#pragma once
+// An owned file descriptor, closed exactly once when its owner goes, on every
+// path out, failures included.
+
+#include <cerrno>
+
+#include <unistd.h>
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() { (void)close(); }
+    Fd(Fd &&other) noexcept : m_fd(other.release()) {}
+    Fd &operator=(Fd &&other) noexcept
+    {
+        if (this != &other) {
+            (void)close();
+            m_fd = other.release();
+        }
+        return *this;
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+    // Gives the descriptor up without closing it.
+    int release() noexcept
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+    // Closes now. Returns 0, or the errno of a close that failed (the
+    // descriptor is gone either way).
+    int close() noexcept
+    {
+        if (m_fd < 0)
+            return 0;
+        return ::close(release()) == 0 ? 0 : errno;
+    }
+
+private:
+    int m_fd = -1;
+};
