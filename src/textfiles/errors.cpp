@@ -10,16 +10,20 @@ std::string errorMessage(const std::exception &e)
     return e.what();
 }
 
+std::string causeText(std::string description)
+{
+    while (!description.empty()) {
+        const unsigned char c = static_cast<unsigned char>(description.back());
+        if (c != ' ' && c != '.' && c >= 0x20 && c != 0x7f)
+            break;
+        description.pop_back();
+    }
+    return description;
+}
+
 std::string systemCause(int err)
 {
     char buffer[256];
     // The GNU strerror_r returns the text, which need not be in the buffer.
-    std::string cause = ::strerror_r(err, buffer, sizeof buffer);
-    while (!cause.empty()) {
-        const unsigned char c = static_cast<unsigned char>(cause.back());
-        if (c != ' ' && c != '.' && c >= 0x20 && c != 0x7f)
-            break;
-        cause.pop_back();
-    }
-    return cause;
+    return causeText(::strerror_r(err, buffer, sizeof buffer));
 }

@@ -38,6 +38,9 @@ public:
 // The message to show for an error of any kind.
 std::string errorMessage(const std::exception &e);
 
-// The system's description of error number `err`, without trailing blanks,
-// control characters or full stops, ready to follow "... . " in a message.
+// The system's description of error number `err`, made ready by causeText.
 std::string systemCause(int err);
+
+// `description` without trailing blanks, control characters or full stops,
+// ready to follow "... . " in a message.
+std::string causeText(std::string description);

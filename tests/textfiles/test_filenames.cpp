@@ -58,6 +58,18 @@ TEST(FileNames, AbsolutePathAndSystemCause)
     EXPECT_EQ(relative.substr(relative.size() - 6), "/x.txt");
     EXPECT_EQ(systemCause(ENOENT), "No such file or directory");
     EXPECT_EQ(systemCause(EACCES), "Permission denied");
+    // Some languages' descriptions end in a full stop or a line break; the
+    // message puts its own ". " before the cause and nothing after it.
+    const std::pair<std::string, std::string> causes[] = {
+        {"Permission denied", "Permission denied"},
+        {"Accès refusé.", "Accès refusé"},
+        {"Disk full. \r\n\t", "Disk full"},
+        {"a . .\x7f", "a"},
+        {"v1.2 of a cause", "v1.2 of a cause"},
+        {" .\n", ""},
+    };
+    for (const auto &[description, cause] : causes)
+        EXPECT_EQ(causeText(description), cause) << description;
 }
 
 TEST(FileNames, OnlyARegularFileExists)
