@@ -1,7 +1,7 @@
 #include "cli/newaddr.h"
 
+#include "core/addressjudge.h"
 #include "core/extraction.h"
-#include "core/keyset.h"
 #include "textfiles/errors.h"
 #include "textfiles/filenames.h"
 #include "textfiles/filereader.h"
@@ -155,19 +155,27 @@ private:
     std::string m_buffer;
 };
 
+// Streams the latest file through the judge and writes its new lines.
+void writeNewLines(AddressJudge &judge, FileReader &latest, Output &output)
+{
+    auto write = [&](std::string_view line, bool isNew) {
+        if (isNew)
+            output.line(line);
+    };
+    forEachLine(latest, [&](std::string_view line) { judge.judge(line, write); });
+    judge.finishLatest(write);
+    output.flush();
+}
+
 ExtractionSummary run(const Options &options, const CliStreams &streams)
 {
-    ExtractionSummary summary;
+    // The latest file is opened first, so that its error is the one reported.
     std::unique_ptr<FileReader> latest = openInput(options.latest, streams.in);
-    KeySet previousKeys;
+    AddressJudge judge;
     {
         std::unique_ptr<FileReader> previous = openInput(options.previous, streams.in);
-        KeySet::Inserter inserter(previousKeys);
-        forEachLine(*previous, [&](std::string_view line) {
-            inserter.add(line);
-            ++summary.previousCount;
-        });
-        inserter.finish();
+        forEachLine(*previous, [&](std::string_view line) { judge.addPrevious(line); });
+        judge.finishPrevious();
     }
 
     std::optional<SafeFileWriter> file;
@@ -179,21 +187,7 @@ ExtractionSummary run(const Options &options, const CliStreams &streams)
         file.emplace(fileName);
     }
     Output output(file ? &*file : nullptr, fileName, streams.out);
-    auto judge = [&](std::string_view line, bool found) {
-        if (found) {
-            ++summary.duplicateCount;
-        } else {
-            ++summary.resultCount;
-            output.line(line);
-        }
-    };
-    KeySet::Lookup<decltype(judge) &> lookup(previousKeys, judge);
-    forEachLine(*latest, [&](std::string_view line) {
-        ++summary.latestCount;
-        lookup.add(line);
-    });
-    lookup.finish();
-    output.flush();
+    writeNewLines(judge, *latest, output);
     if (file) {
         try {
             file->commit();
@@ -201,7 +195,7 @@ ExtractionSummary run(const Options &options, const CliStreams &streams)
             throw fileWriteError(fileName, *file);
         }
     }
-    return summary;
+    return judge.counts();
 }
 
 void say(int fd, const std::string &text)
