@@ -11,10 +11,6 @@
 #include <optional>
 #include <stdexcept>
 
-#ifndef NEWADDR_VERSION
-#define NEWADDR_VERSION "1.0.0.1"
-#endif
-
 namespace {
 
 constexpr std::size_t kOutputBufferBytes = 1024 * 1024;
