@@ -85,20 +85,24 @@ std::string generatedList(std::uint64_t seed, std::size_t lines)
 TEST(Newaddr, UsageAndExitCodes)
 {
     TempDir dir;
-    writeBytes(dir.path("latest.txt"), "a?id=1\r\nb?id=2\r\n");
-    writeBytes(dir.path("previous.txt"), "c?id=2\r\n");
+    writeBytes(dir.path("latest.txt"), "a?id=1\r\nb?id=2\r\nc?id=3\r\nd?id=4\r\n");
+    writeBytes(dir.path("previous.txt"), "c?id=2\r\nz?id=9\r\n");
     ::mkdir(dir.path("folder").c_str(), 0755);
     const std::string latest = dir.path("latest.txt");
     const std::string previous = dir.path("previous.txt");
+    const std::string newLines = "a?id=1\r\nc?id=3\r\nd?id=4\r\n";
+    // Counts that all differ, written out in full: a swap of any two shows.
+    const std::string summary = "执行完毕！\n最新下载的宝贝地址一共有 4 个；\n上次下载的宝贝地址一共有 2 个；\n"
+                                "一共删除重复 1 个；\n处理完之后新的宝贝地址有 3 个。\n";
     const struct {
         std::vector<std::string> args;
         int code;
         std::string out;     // exact
         std::string errHas; // a part of standard error
     } cases[] = {
-        {{latest, previous}, 0, "a?id=1\r\n", "最新下载的宝贝地址一共有 2 个；\n"},
-        {{"-q", latest, previous}, 0, "a?id=1\r\n", ""},
-        {{"--quiet", "--", latest, previous}, 0, "a?id=1\r\n", ""},
+        {{latest, previous}, 0, newLines, summary},
+        {{"-q", latest, previous}, 0, newLines, ""},
+        {{"--quiet", "--", latest, previous}, 0, newLines, ""},
         {{"--version"}, 0, NEWADDR_VERSION "\n", ""},
         {{latest, "--version", "-x"}, 0, NEWADDR_VERSION "\n", ""},
         {{}, 2, "", "缺少最新文件和上次文件"},
@@ -124,6 +128,9 @@ TEST(Newaddr, UsageAndExitCodes)
         EXPECT_EQ(run.code, c.code) << label;
         EXPECT_EQ(run.out, c.out) << label;
         EXPECT_NE(run.err.find(c.errHas), std::string::npos) << label << "\n" << run.err;
+        if (c.errHas == summary) {
+            EXPECT_EQ(run.err, summary) << label;
+        }
         if (c.code == 2) {
             EXPECT_NE(run.err.find("--help"), std::string::npos) << label;
         }
@@ -195,15 +202,19 @@ TEST(Newaddr, FilesWithoutLines)
     writeBytes(dir.path("zero.txt"), bytesOf("\0a?id=1\r\n"));
     const std::string lines = dir.path("lines.txt");
 
+    // With nothing on one side some counts must coincide; the summaries are
+    // written out in full instead.
     for (const char *none : {"empty.txt", "zero.txt"}) {
         const CliRun newOnly = runCli({lines, dir.path(none)});
         EXPECT_EQ(newOnly.code, 0);
         EXPECT_EQ(newOnly.out, "a?id=1\r\nno key\r\n");
-        EXPECT_EQ(newOnly.err, summaryOnTerminal({2, 0, 0, 2}));
+        EXPECT_EQ(newOnly.err, "执行完毕！\n最新下载的宝贝地址一共有 2 个；\n上次下载的宝贝地址一共有 0 个；\n"
+                               "一共删除重复 0 个；\n处理完之后新的宝贝地址有 2 个。\n");
 
         const CliRun nothing = runCli({dir.path(none), lines, "-o", dir.path("out.txt")});
         EXPECT_EQ(nothing.code, 0);
-        EXPECT_EQ(nothing.err, summaryOnTerminal({0, 2, 0, 0}));
+        EXPECT_EQ(nothing.err, "执行完毕！\n最新下载的宝贝地址一共有 0 个；\n上次下载的宝贝地址一共有 2 个；\n"
+                               "一共删除重复 0 个；\n处理完之后新的宝贝地址有 0 个。\n");
         EXPECT_TRUE(std::filesystem::exists(dir.path("out.txt")));
         EXPECT_EQ(readBytes(dir.path("out.txt")), "");
     }
