@@ -19,11 +19,13 @@ struct ExtractionSummary {
 
 class AddressJudge {
 public:
-    AddressJudge() : m_lookup(m_keys) {}
+    // With `unique`, a latest line whose key an earlier latest line already had
+    // is a duplicate too, so each key is new at most once.
+    explicit AddressJudge(bool unique = false) : m_lookup(m_keys, unique) {}
     AddressJudge(const AddressJudge &) = delete;
     AddressJudge &operator=(const AddressJudge &) = delete;
 
-    // Takes the key of one previous line.
+    // Takes the key of one previous line, from any number of lists.
     void addPrevious(std::string_view line)
     {
         m_inserter.add(line);

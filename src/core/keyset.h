@@ -80,10 +80,12 @@ private:
 // Looks up the keys of many lines: add(line, done) queues the line (its bytes
 // are copied) and may call done(line, found) for the oldest queued line;
 // finish(done) calls it for the rest. So done sees every line once, in the
-// order the lines went in. Throws only what done throws, or std::bad_alloc.
+// order the lines went in. With `addMissing`, a key that is not found is added
+// before its line is handed on, so a later line with the same key is found.
+// Throws only what done throws, or std::bad_alloc.
 class KeySet::Lookup {
 public:
-    explicit Lookup(const KeySet &set) : m_set(set) {}
+    explicit Lookup(KeySet &set, bool addMissing = false) : m_set(set), m_addMissing(addMissing) {}
     Lookup(const Lookup &) = delete;
     Lookup &operator=(const Lookup &) = delete;
 
@@ -119,10 +121,14 @@ private:
         Slot &slot = m_slots[m_head];
         m_head = (m_head + 1) % kKeyPipelineDepth;
         --m_count;
-        done(std::string_view(slot.line), m_set.contains(slot.key));
+        const bool found = m_set.contains(slot.key);
+        if (!found && m_addMissing)
+            m_set.insert(slot.key);
+        done(std::string_view(slot.line), found);
     }
 
-    const KeySet &m_set;
+    KeySet &m_set;
+    bool m_addMissing;
     Slot m_slots[kKeyPipelineDepth];
     std::size_t m_head = 0;
     std::size_t m_count = 0;

@@ -18,9 +18,9 @@ struct Judged {
     ExtractionSummary counts;
 };
 
-Judged judgeAll(const std::vector<Lines> &previousLists, const Lines &latest)
+Judged judgeAll(const std::vector<Lines> &previousLists, const Lines &latest, bool unique)
 {
-    AddressJudge judge;
+    AddressJudge judge(unique);
     for (const Lines &list : previousLists)
         for (const std::string &line : list)
             judge.addPrevious(line);
@@ -53,17 +53,22 @@ TEST(AddressJudge, WorkedExample)
     const std::vector<Lines> previous = {{"x?id=2", "y?id=3"}, {"z?id=4", "w?id=8", "v?id=9", "u?id=10"}};
     const Lines latest = {"a?id=1", "b?id=2", "c", "d?id=2", "e?id=4", "f", "g?id=1"};
 
-    const Judged all = judgeAll(previous, latest);
+    const Judged all = judgeAll(previous, latest, false);
     EXPECT_EQ(all.isNew, (std::vector<bool>{true, false, true, false, false, true, true}));
     expectCounts(all.counts, 7, 6, 3, 4);
+
+    // With unique, a key is new once: "f" shares the empty key with "c".
+    const Judged unique = judgeAll(previous, latest, true);
+    EXPECT_EQ(unique.isNew, (std::vector<bool>{true, false, true, false, false, false, false}));
+    expectCounts(unique.counts, 7, 6, 5, 2);
 }
 
 TEST(AddressJudge, NothingToCompareWith)
 {
-    const Judged none = judgeAll({}, {"a?id=1", "a?id=1", ""});
+    const Judged none = judgeAll({}, {"a?id=1", "a?id=1", ""}, false);
     EXPECT_EQ(none.isNew, (std::vector<bool>{true, true, true}));
     expectCounts(none.counts, 3, 0, 0, 3);
-    const Judged empty = judgeAll({{}, {}}, {});
+    const Judged empty = judgeAll({{}, {}}, {}, true);
     expectCounts(empty.counts, 0, 0, 0, 0);
 }
 
@@ -85,6 +90,7 @@ TEST(AddressJudge, AgreesWithAPlainSetOfKeys)
 {
     std::mt19937 rng(20261216);
     for (int round = 0; round < 2000; ++round) {
+        const bool unique = round % 2;
         std::vector<Lines> previous(rng() % 4);
         std::set<std::string> keys;
         std::int64_t previousLines = 0;
@@ -97,11 +103,12 @@ TEST(AddressJudge, AgreesWithAPlainSetOfKeys)
         const Lines latest = randomLines(rng, 40);
         std::vector<bool> isNew;
         for (const std::string &line : latest) {
-            isNew.push_back(!keys.count(regexItemKey(line)));
+            const bool fresh = unique ? keys.insert(regexItemKey(line)).second : !keys.count(regexItemKey(line));
+            isNew.push_back(fresh);
         }
         const auto newLines = std::count(isNew.begin(), isNew.end(), true);
 
-        const Judged judged = judgeAll(previous, latest);
+        const Judged judged = judgeAll(previous, latest, unique);
         ASSERT_EQ(judged.isNew, isNew) << "round " << round;
         expectCounts(judged.counts, static_cast<std::int64_t>(latest.size()), previousLines,
                      static_cast<std::int64_t>(latest.size()) - newLines, newLines);

@@ -19,7 +19,7 @@ void insertAll(KeySet &set, const Lines &lines)
 
 // Whether each probe's key is in the set, asked through the pipeline as the
 // programs ask; also checks that the lines come back whole and in order.
-std::vector<bool> lookUp(const KeySet &set, const Lines &probes)
+std::vector<bool> lookUp(KeySet &set, const Lines &probes, bool addMissing = false)
 {
     std::vector<bool> found;
     Lines seen;
@@ -27,7 +27,7 @@ std::vector<bool> lookUp(const KeySet &set, const Lines &probes)
         seen.emplace_back(line);
         found.push_back(hit);
     };
-    KeySet::Lookup lookup(set);
+    KeySet::Lookup lookup(set, addMissing);
     for (const std::string &probe : probes)
         lookup.add(probe, done);
     lookup.finish(done);
@@ -104,6 +104,30 @@ TEST(KeySet, GrowsAndKeepsEveryKey)
         ASSERT_EQ(found[i], i % 2 == 0) << i;
     insertAll(set, {"c?id=0"}); // already there
     EXPECT_EQ(set.size(), 100000u);
+}
+
+TEST(KeySet, LookupCanAddTheKeysItMisses)
+{
+    // Repeats sit closer together than the pipeline is deep, so a key must be in
+    // the set before the next line is looked up, packed or long.
+    const std::string d40(40, '7');
+    KeySet set;
+    insertAll(set, {"p?id=2"});
+    EXPECT_EQ(lookUp(set, {"a?id=1", "b?id=1", "no key", "", "x?id=" + d40, "y?id=" + d40, "z?id=2", "c?id=01"},
+                     true),
+              (std::vector<bool>{false, true, false, true, false, true, true, false}));
+    EXPECT_EQ(lookUp(set, {"d?id=1", "e?id=" + d40}), (std::vector<bool>{true, true}));
+
+    // Enough new keys that the table grows while lines are in flight.
+    KeySet grown;
+    Lines twice;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 5000; ++i)
+            twice.push_back("a?id=" + std::to_string(i));
+    const std::vector<bool> found = lookUp(grown, twice, true);
+    for (std::size_t i = 0; i < twice.size(); ++i)
+        ASSERT_EQ(found[i], i >= 5000) << i;
+    EXPECT_EQ(grown.size(), 5000u);
 }
 
 } // namespace
