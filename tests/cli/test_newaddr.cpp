@@ -12,6 +12,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <locale.h>
 #include <map>
 #include <random>
 #include <set>
@@ -41,6 +42,39 @@ CliRun runCli(const std::vector<std::string> &args, const std::string &input = "
     ::close(fds.out);
     ::close(fds.err);
     return {code, readBytes(streams.path("out")), readBytes(streams.path("err"))};
+}
+
+// Runs the real program with its environment changed by `environment`
+// ("NAME=value" sets, "NAME" alone unsets), with empty standard input;
+// standard output and error caught in files.
+CliRun runProgram(const std::vector<std::string> &args, const std::vector<std::string> &environment)
+{
+    TempDir streams;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (const std::string &entry : environment) {
+            if (entry.find('=') == std::string::npos)
+                ::unsetenv(entry.c_str());
+            else
+                ::putenv(const_cast<char *>(entry.c_str()));
+        }
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(streams.path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(streams.path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char *> argv{const_cast<char *>(NEWADDR_EXE)};
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(NEWADDR_EXE, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readBytes(streams.path("out")),
+            readBytes(streams.path("err"))};
 }
 
 // What the window does: import both files into empty panes, then extract.
@@ -320,6 +354,31 @@ TEST(Newaddr, OptionsAgainstAPlainModel)
         EXPECT_EQ(toFile ? readBytes(dir.path("out")) : run.out, expected.out) << label;
         EXPECT_EQ(run.err, expected.err) << label;
     }
+}
+
+TEST(Newaddr, SystemCausesFollowTheLanguage)
+{
+    // The real program, as a user with a Chinese desktop starts it.
+    locale_t chinese = ::newlocale(LC_ALL_MASK, "zh_CN.UTF-8", nullptr);
+    ASSERT_NE(chinese, locale_t(nullptr)) << "the locale zh_CN.UTF-8 is missing; scripts/install-deps makes it";
+    ::freelocale(chinese);
+    TempDir dir;
+    const std::vector<std::string> environment = {"LC_ALL=zh_CN.UTF-8", "LANGUAGE"};
+    const CliRun missing = runProgram({dir.path("missing.txt"), dir.path("previous.txt")}, environment);
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err, "newaddr：读取失败：Cannot open file \"" + dir.path("missing.txt") +
+                               "\". 没有那个文件或目录\n");
+
+    // Counts are never grouped in thousands, whatever the locale says.
+    std::string latest;
+    for (int i = 0; i < 1234; ++i)
+        latest += "a?id=" + std::to_string(i) + "\n";
+    writeBytes(dir.path("latest.txt"), latest);
+    writeBytes(dir.path("previous.txt"), "");
+    const CliRun counted = runProgram({"-o", dir.path("out.txt"), dir.path("latest.txt"), dir.path("previous.txt")},
+                                      environment);
+    EXPECT_EQ(counted.code, 0);
+    EXPECT_NE(counted.err.find("最新下载的宝贝地址一共有 1234 个；"), std::string::npos) << counted.err;
 }
 
 TEST(Newaddr, FilesWithoutLines)
