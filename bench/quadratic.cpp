@@ -1,7 +1,9 @@
-// The extraction as first specified, literally: for every latest line, a fresh
-// regular expression computes its key, then the previous list is scanned from
-// the bottom with a fresh key computation for every visited line; one append
-// per new line. The yardstick for how far the linear version has come.
+// The yardstick: the same new lines computed the slowest plain way. For every
+// latest line a fresh regular expression computes its key; then the previous
+// list is scanned from its last line upward, computing each visited line's key
+// afresh, until one matches; a line with no match is appended on its own. Time
+// grows with latest x previous lines, so bench/run times it only at 2000 x 2000
+// to show the factor that the key set gains.
 //   quadratic LATEST PREVIOUS > new.txt
 #include "core/extraction.h"
 #include "textfiles/filereader.h"
@@ -14,7 +16,7 @@ namespace {
 
 std::string regexKey(const std::string &line)
 {
-    const std::regex pattern("id=(\\d+)"); // one object per call, as first built
+    const std::regex pattern("id=(\\d+)"); // a fresh object per call: part of what is timed
     std::string key;
     for (auto it = std::sregex_iterator(line.begin(), line.end(), pattern); it != std::sregex_iterator(); ++it)
         key += (*it)[1].str();
@@ -29,8 +31,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: quadratic LATEST PREVIOUS\n");
         return 2;
     }
-    // Lines are indexed up front, as the original edit control keeps a line
-    // index: the yardstick is the key loop, not line look-up.
+    // Lines are indexed up front: the yardstick is the key loop, not line look-up.
     const auto lines = [](const std::string &text) {
         std::vector<std::string> out;
         linerules::forEachLine(text, [&](std::string_view line) { out.emplace_back(line); });

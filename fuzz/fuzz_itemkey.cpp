@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view line(reinterpret_cast<const char *>(data), size);
     const std::string expected = regexItemKey(line);
 
-    fuzzcheck::expectEqual("itemKey", itemKey(line), expected);
     fuzzcheck::expectEqual("ExtractMatches", ExtractMatches(line, kItemKeyPattern, kItemKeyTemplate), expected);
 
     // The runs are digit-only views into the line, none empty, that join to the key.

@@ -1,19 +1,16 @@
 #include "cli/newaddr.h"
 
+#include "core/addressjudge.h"
 #include "core/extraction.h"
-#include "core/keyset.h"
 #include "textfiles/errors.h"
 #include "textfiles/filenames.h"
 #include "textfiles/filereader.h"
 #include "textfiles/safewriter.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-
-#ifndef NEWADDR_VERSION
-#define NEWADDR_VERSION "1.0.0.1"
-#endif
 
 namespace {
 
@@ -21,21 +18,28 @@ constexpr std::size_t kOutputBufferBytes = 1024 * 1024;
 const char kStdinName[] = "标准输入";
 
 const char kHelp[] =
-    "用法：newaddr [选项] 最新文件 上次文件\n"
+    "用法：newaddr [选项] 最新文件 上次文件...\n"
     "\n"
     "找出新的宝贝地址：最新文件中，宝贝编号（每个 \"id=\" 后面紧跟的数字，依次连接）\n"
     "与上次文件中任何一行都不相同的行，按原来的顺序原样输出，每行以 CR LF 结尾。\n"
+    "可以给多个上次文件，它们的宝贝编号合在一起比较；空的上次文件不增加任何行。\n"
     "文件按行读取：CR LF、单独的 CR 或 LF 都结束一行，遇到零字节时文件内容结束。\n"
-    "文件名写成 - 表示标准输入（两个文件不能都是 -）。\n"
+    "文件名写成 - 表示标准输入（所有文件中只能有一个是 -）。\n"
     "\n"
     "选项：\n"
     "  -o, --output 文件  把结果写入该文件（名字原样使用，缺少的文件夹会自动创建；\n"
     "                     写入失败时原有文件保持不变）。不给此选项时写到标准输出\n"
+    "      --lf           每行只以 LF 结尾（不要 CR），便于 grep、while read 等工具处理\n"
+    "      --unique       最新文件中宝贝编号相同的行只输出第一行，后面的都算作重复；\n"
+    "                     没有宝贝编号的行，编号都算作空，彼此相同\n"
     "  -q, --quiet        不显示统计信息\n"
     "  -h, --help         显示本帮助后退出\n"
     "      --version      显示版本号后退出\n"
     "\n"
-    "统计信息与窗口中的提示相同，写到标准错误。\n"
+    "例：newaddr today.txt history/*.txt -o new.txt\n"
+    "    把今天的下载与 history 文件夹中以前的所有下载比较，新的宝贝地址写入 new.txt。\n"
+    "\n"
+    "统计信息与窗口中的提示相同，写到标准错误；上次下载的数目是所有上次文件的行数之和。\n"
     "退出码：0 成功（不论有没有新的宝贝地址）；1 文件无法读取或写入；2 用法错误。\n";
 
 struct UsageError : std::runtime_error {
@@ -49,25 +53,53 @@ struct RunError : std::runtime_error {
 
 struct Options {
     std::string latest;
-    std::string previous;
+    std::vector<std::string> previous;
     std::optional<std::string> output;
     bool quiet = false;
+    bool lf = false;
+    bool unique = false;
     bool help = false;
     bool version = false;
 };
+
+// The options that take no value; nullptr for any other argument.
+bool *switchFor(Options &options, const std::string &arg)
+{
+    if (arg == "-q" || arg == "--quiet")
+        return &options.quiet;
+    if (arg == "--lf")
+        return &options.lf;
+    if (arg == "--unique")
+        return &options.unique;
+    return nullptr;
+}
+
+void setOutput(Options &options, const std::string &option, const std::string &name)
+{
+    if (options.output)
+        throw UsageError("选项 " + option + " 只能给一次");
+    if (name.empty())
+        throw UsageError("选项 " + option + " 的文件名不能为空");
+    options.output = name;
+}
+
+// The latest file, then one or more previous files; standard input can be read
+// only once.
+void setFiles(Options &options, const std::vector<std::string> &files)
+{
+    if (files.size() < 2)
+        throw UsageError(files.empty() ? "缺少最新文件和上次文件" : "缺少上次文件");
+    if (std::count(files.begin(), files.end(), "-") > 1)
+        throw UsageError("只能有一个文件是标准输入（-）");
+    options.latest = files[0];
+    options.previous.assign(files.begin() + 1, files.end());
+}
 
 Options parseArguments(const std::vector<std::string> &args)
 {
     Options options;
     std::vector<std::string> files;
     bool onlyFiles = false;
-    auto setOutput = [&](const std::string &option, const std::string &name) {
-        if (options.output)
-            throw UsageError("选项 " + option + " 只能给一次");
-        if (name.empty())
-            throw UsageError("选项 " + option + " 的文件名不能为空");
-        options.output = name;
-    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
         if (onlyFiles || arg.size() < 2 || arg[0] != '-') {
@@ -80,26 +112,19 @@ Options parseArguments(const std::vector<std::string> &args)
         } else if (arg == "--version") {
             options.version = true;
             return options;
-        } else if (arg == "-q" || arg == "--quiet") {
-            options.quiet = true;
+        } else if (bool *on = switchFor(options, arg)) {
+            *on = true;
         } else if (arg == "-o" || arg == "--output") {
             if (i + 1 == args.size())
                 throw UsageError("选项 " + arg + " 后面缺少文件名");
-            setOutput(arg, args[++i]);
+            setOutput(options, arg, args[++i]);
         } else if (arg.compare(0, 9, "--output=") == 0) {
-            setOutput("--output", arg.substr(9));
+            setOutput(options, "--output", arg.substr(9));
         } else {
             throw UsageError("不认识的选项：" + arg);
         }
     }
-    if (files.size() < 2)
-        throw UsageError(files.empty() ? "缺少最新文件和上次文件" : "缺少上次文件");
-    if (files.size() > 2)
-        throw UsageError("多余的参数：" + files[2]);
-    if (files[0] == "-" && files[1] == "-")
-        throw UsageError("最新文件和上次文件不能都是标准输入（-）");
-    options.latest = files[0];
-    options.previous = files[1];
+    setFiles(options, files);
     return options;
 }
 
@@ -120,8 +145,8 @@ std::unique_ptr<FileReader> openInput(const std::string &name, int stdinFd)
 // of -o or straight to standard output.
 class Output {
 public:
-    Output(SafeFileWriter *file, std::string fileName, int fd)
-        : m_file(file), m_fileName(std::move(fileName)), m_fd(fd)
+    Output(SafeFileWriter *file, std::string fileName, int fd, std::string_view lineEnd)
+        : m_file(file), m_fileName(std::move(fileName)), m_fd(fd), m_lineEnd(lineEnd)
     {
         m_buffer.reserve(kOutputBufferBytes + 4096);
     }
@@ -129,7 +154,7 @@ public:
     void line(std::string_view text)
     {
         m_buffer.append(text);
-        m_buffer.append("\r\n", 2);
+        m_buffer.append(m_lineEnd);
         if (m_buffer.size() >= kOutputBufferBytes)
             flush();
     }
@@ -152,23 +177,38 @@ private:
     SafeFileWriter *m_file;
     std::string m_fileName;
     int m_fd;
+    std::string_view m_lineEnd;
     std::string m_buffer;
 };
 
+// The keys of every previous file, read one after another.
+void readPrevious(AddressJudge &judge, const Options &options, int stdinFd)
+{
+    for (const std::string &name : options.previous) {
+        std::unique_ptr<FileReader> previous = openInput(name, stdinFd);
+        forEachLine(*previous, [&](std::string_view line) { judge.addPrevious(line); });
+    }
+    judge.finishPrevious();
+}
+
+// Streams the latest file through the judge and writes its new lines.
+void writeNewLines(AddressJudge &judge, FileReader &latest, Output &output)
+{
+    auto write = [&](std::string_view line, bool isNew) {
+        if (isNew)
+            output.line(line);
+    };
+    forEachLine(latest, [&](std::string_view line) { judge.judge(line, write); });
+    judge.finishLatest(write);
+    output.flush();
+}
+
 ExtractionSummary run(const Options &options, const CliStreams &streams)
 {
-    ExtractionSummary summary;
+    // The latest file is opened first, so that its error is the one reported.
     std::unique_ptr<FileReader> latest = openInput(options.latest, streams.in);
-    KeySet previousKeys;
-    {
-        std::unique_ptr<FileReader> previous = openInput(options.previous, streams.in);
-        KeySet::Inserter inserter(previousKeys);
-        forEachLine(*previous, [&](std::string_view line) {
-            inserter.add(line);
-            ++summary.previousCount;
-        });
-        inserter.finish();
-    }
+    AddressJudge judge(options.unique);
+    readPrevious(judge, options, streams.in);
 
     std::optional<SafeFileWriter> file;
     std::string fileName;
@@ -178,22 +218,8 @@ ExtractionSummary run(const Options &options, const CliStreams &streams)
         createFolders(folderPart(fileName));
         file.emplace(fileName);
     }
-    Output output(file ? &*file : nullptr, fileName, streams.out);
-    auto judge = [&](std::string_view line, bool found) {
-        if (found) {
-            ++summary.duplicateCount;
-        } else {
-            ++summary.resultCount;
-            output.line(line);
-        }
-    };
-    KeySet::Lookup<decltype(judge) &> lookup(previousKeys, judge);
-    forEachLine(*latest, [&](std::string_view line) {
-        ++summary.latestCount;
-        lookup.add(line);
-    });
-    lookup.finish();
-    output.flush();
+    Output output(file ? &*file : nullptr, fileName, streams.out, options.lf ? "\n" : "\r\n");
+    writeNewLines(judge, *latest, output);
     if (file) {
         try {
             file->commit();
@@ -201,7 +227,7 @@ ExtractionSummary run(const Options &options, const CliStreams &streams)
             throw fileWriteError(fileName, *file);
         }
     }
-    return summary;
+    return judge.counts();
 }
 
 void say(int fd, const std::string &text)

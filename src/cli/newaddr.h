@@ -1,7 +1,8 @@
 #pragma once
 // The command-line companion: the window's extraction for scripts. It reads the
-// previous list's keys, then streams the latest list and writes every line whose
-// key is new, so memory grows with the previous list only.
+// keys of one or more previous lists, then streams the latest list and writes
+// every line whose key is new, so memory grows with the previous lists only
+// (and, with --unique, with the new keys).
 
 #include <string>
 #include <vector>

@@ -1,7 +1,5 @@
 #include "core/extraction.h"
 
-#include "core/keyset.h"
-
 #include <vector>
 
 namespace {
@@ -38,91 +36,116 @@ private:
     unsigned m_ticks = 0;
 };
 
+// The previous list's keys go into the judge.
+void gatherPreviousKeys(AddressJudge &judge, std::string_view previous, EventPacer &pacer)
+{
+    linerules::forEachLine(previous, [&](std::string_view line) {
+        judge.addPrevious(line);
+        if (pacer.due())
+            pacer.run();
+    });
+    judge.finishPrevious();
+}
+
+// Which latest lines are new, and the bytes they take with their breaks, so
+// that the result can be sized once before anything is appended.
+struct Verdicts {
+    std::vector<bool> isNew;
+    std::size_t newBytes = 0;
+};
+
+Verdicts judgeLatest(AddressJudge &judge, std::string_view latest, std::size_t lines, EventPacer &pacer)
+{
+    Verdicts verdicts;
+    verdicts.isNew.reserve(lines);
+    auto note = [&](std::string_view line, bool isNew) {
+        verdicts.isNew.push_back(isNew);
+        if (isNew)
+            verdicts.newBytes += line.size() + 2;
+        if (pacer.due())
+            pacer.run();
+    };
+    linerules::forEachLine(latest, [&](std::string_view line) { judge.judge(line, note); });
+    judge.finishLatest(note);
+    return verdicts;
+}
+
+// Collects new lines and appends them to the result in chunks, each one append
+// of its lines joined by CR LF, so that the window can repaint between chunks.
+class ChunkedAppender {
+public:
+    ChunkedAppender(LineList &result, const ExtractionOptions &options, EventPacer &pacer)
+        : m_result(result), m_maxBytes(options.maxChunkBytes), m_pacer(pacer)
+    {
+    }
+
+    // Takes the next latest line; appends the chunk once it is full, or once
+    // the window is due a repaint.
+    void take(std::string_view line, bool isNew)
+    {
+        if (isNew) {
+            if (m_lines > 0)
+                m_chunk.append("\r\n");
+            m_chunk.append(line);
+            ++m_lines;
+            if (m_chunk.size() >= m_maxBytes) {
+                flush();
+                m_pacer.run();
+                return;
+            }
+        }
+        if (m_pacer.due()) {
+            flush();
+            m_pacer.run();
+        }
+    }
+
+    void flush()
+    {
+        if (m_lines == 0)
+            return;
+        m_result.append(m_chunk);
+        m_chunk.clear();
+        m_lines = 0;
+    }
+
+private:
+    LineList &m_result;
+    std::size_t m_maxBytes;
+    EventPacer &m_pacer;
+    std::string m_chunk;
+    std::size_t m_lines = 0;
+};
+
+void appendNewLines(LineList &result, std::string_view latest, const std::vector<bool> &isNew,
+                    const ExtractionOptions &options, EventPacer &pacer)
+{
+    ChunkedAppender appender(result, options, pacer);
+    std::size_t index = 0;
+    linerules::forEachLine(latest, [&](std::string_view line) { appender.take(line, isNew[index++]); });
+    appender.flush();
+}
+
 } // namespace
 
 std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList &previous,
                                                      LineList &result,
                                                      const ExtractionOptions &options)
 {
-    if (latest.lineCount() == 0)
-        return std::nullopt;
-    const std::size_t previousLines = previous.lineCount();
-    if (previousLines == 0)
+    if (latest.lineCount() == 0 || previous.lineCount() == 0)
         return std::nullopt;
     result.clear();
-    const std::size_t latestLines = latest.lineCount();
-
     EventPacer pacer(options);
     pacer.run();
 
-    KeySet previousKeys;
-    previousKeys.reserve(previousLines);
-    {
-        KeySet::Inserter inserter(previousKeys);
-        linerules::forEachLine(previous.textView(), [&](std::string_view line) {
-            inserter.add(line);
-            if (pacer.due())
-                pacer.run();
-        });
-        inserter.finish();
-    }
+    AddressJudge judge;
+    gatherPreviousKeys(judge, previous.textView(), pacer);
+    const Verdicts verdicts = judgeLatest(judge, latest.textView(), latest.lineCount(), pacer);
+    result.reserve(verdicts.newBytes);
+    appendNewLines(result, latest.textView(), verdicts.isNew, options, pacer);
 
-    // First pass: judge every latest line, in order, and note which are new and
-    // how many bytes they will take, so that the result can be sized once.
-    ExtractionSummary summary;
-    const std::string_view text = latest.textView();
-    std::vector<bool> isNew(latestLines, false);
-    std::size_t newBytes = 0;
-    std::size_t judged = 0;
-    auto judge = [&](std::string_view line, bool found) {
-        if (found) {
-            ++summary.duplicateCount;
-        } else {
-            isNew[judged] = true;
-            newBytes += line.size() + 2;
-        }
-        ++judged;
-        if (pacer.due())
-            pacer.run();
-    };
-    {
-        KeySet::Lookup<decltype(judge) &> lookup(previousKeys, judge);
-        linerules::forEachLine(text, [&](std::string_view line) { lookup.add(line); });
-        lookup.finish();
-    }
-    result.reserve(newBytes);
-
-    // Second pass: the new lines go to the result in chunks, each one append of
-    // its lines joined by CR LF.
-    std::string chunk;
-    std::size_t chunkLines = 0;
-    auto flush = [&] {
-        if (chunkLines == 0)
-            return;
-        result.append(chunk);
-        chunk.clear();
-        chunkLines = 0;
-    };
-    std::size_t index = 0;
-    linerules::forEachLine(text, [&](std::string_view line) {
-        if (isNew[index++]) {
-            if (chunkLines > 0)
-                chunk.append("\r\n");
-            chunk.append(line);
-            ++chunkLines;
-            if (chunk.size() >= options.maxChunkBytes) {
-                flush();
-                pacer.run();
-                return;
-            }
-        }
-        if (pacer.due()) {
-            flush();
-            pacer.run();
-        }
-    });
-    flush();
-
+    // The line counts as the lists tell them after the pass, as the summary reports them.
+    ExtractionSummary summary = judge.counts();
     summary.latestCount = static_cast<std::int64_t>(latest.lineCount());
     summary.previousCount = static_cast<std::int64_t>(previous.lineCount());
     summary.resultCount = static_cast<std::int64_t>(result.lineCount());

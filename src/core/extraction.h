@@ -3,26 +3,18 @@
 // the key of no line of the previous list goes, whole and in order, to the
 // result list; then four counts are reported.
 //
-//   latest ──┐
-//            ├─ keys of previous → KeySet ─┐
-//   previous ┘                             ├─ new latest lines → result (chunked appends)
-//   latest lines, upward ──────────────────┘
+//   previous ──→ keys of its lines ──────→ AddressJudge (a KeySet)
+//                                               │ is the line's key among them?
+//   latest ────→ its lines, first to last ──────┴──→ new lines, in order ──→ result (chunked appends)
 
+#include "core/addressjudge.h"
 #include "core/linelist.h"
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-
-struct ExtractionSummary {
-    std::int64_t latestCount = 0;
-    std::int64_t previousCount = 0;
-    std::int64_t duplicateCount = 0;
-    std::int64_t resultCount = 0;
-};
 
 struct ExtractionOptions {
     // Called between chunks (and now and then while keys are gathered) so that a

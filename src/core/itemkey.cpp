@@ -38,16 +38,11 @@ std::string_view untilNul(std::string_view text)
 
 } // namespace itemkey_detail
 
-std::string itemKey(std::string_view line)
-{
-    std::string key;
-    forEachKeyRun(line, [&](std::string_view run) { key.append(run); });
-    return key;
-}
-
 std::string ExtractMatches(std::string_view text, std::string_view pattern, std::string_view tmpl)
 {
     if (pattern != kItemKeyPattern || tmpl != kItemKeyTemplate)
         throw std::invalid_argument("ExtractMatches supports only the item-key pattern");
-    return itemKey(text);
+    std::string key;
+    forEachKeyRun(text, [&](std::string_view run) { key.append(run); });
+    return key;
 }

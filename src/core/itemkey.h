@@ -15,15 +15,15 @@ inline constexpr std::string_view kItemKeyTemplate = "$1";
 
 // Joins the expansions of `tmpl` for every match of `pattern` in `text`, in order
 // of position; the empty text when nothing matches. Matching stops at the first
-// NUL byte. Only the item-key pattern and template are supported: anything else
-// throws std::invalid_argument.
+// NUL byte. ExtractMatches(line, kItemKeyPattern, kItemKeyTemplate) is the item
+// key of a line, empty when "id=" is nowhere followed by a digit. Only that
+// pattern and template are supported: anything else throws std::invalid_argument.
 std::string ExtractMatches(std::string_view text, std::string_view pattern, std::string_view tmpl);
 
-// The item key of `line`; empty when "id=" is nowhere followed by a digit.
-std::string itemKey(std::string_view line);
-
 // Calls sink(run) for each digit run of the key of `line`, in order, up to the
-// first NUL byte. The runs are views into `line`. This is the scan behind itemKey, without allocation.
+// first NUL byte; the runs joined are the item key. The runs are views into
+// `line`: this is the scan behind ExtractMatches, for callers that must not
+// allocate.
 template <typename Sink>
 void forEachKeyRun(std::string_view line, Sink &&sink);
 

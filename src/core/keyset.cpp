@@ -31,27 +31,18 @@ void KeySet::keyOf(std::string_view line, Key &key)
 {
     std::uint64_t value = 0;
     std::size_t length = 0;
-    key.isLong = false;
     forEachKeyRun(line, [&](std::string_view run) {
-        if (!key.isLong && length + run.size() <= kMaxPackedDigits) {
+        length += run.size();
+        if (length <= kMaxPackedDigits) {
             for (char c : run)
                 value = value * 10 + static_cast<std::uint64_t>(c - '0');
-            length += run.size();
-            return;
         }
-        if (!key.isLong) {
-            // Too long to pack: fall back to the exact digits seen so far.
-            key.isLong = true;
-            key.text.clear();
-            forEachKeyRun(line, [&](std::string_view r) {
-                if (r.data() < run.data())
-                    key.text.append(r);
-            });
-        }
-        key.text.append(run);
     });
+    key.isLong = length > kMaxPackedDigits;
     if (!key.isLong)
         key.code = kRepunits[length] + value;
+    else // too long to pack: rare enough to scan again for the exact digits
+        key.text = ExtractMatches(line, kItemKeyPattern, kItemKeyTemplate);
 }
 
 void KeySet::reserve(std::size_t keys)
@@ -63,7 +54,7 @@ void KeySet::reserve(std::size_t keys)
         rehash(slots);
 }
 
-void KeySet::insert(Key &key)
+void KeySet::insert(const Key &key)
 {
     if (key.isLong)
         m_long.insert(key.text);
@@ -76,20 +67,6 @@ bool KeySet::contains(const Key &key) const
     if (key.isLong)
         return m_long.count(key.text) != 0;
     return containsPacked(key.code);
-}
-
-void KeySet::insertKeyOf(std::string_view line)
-{
-    Key key;
-    keyOf(line, key);
-    insert(key);
-}
-
-bool KeySet::containsKeyOf(std::string_view line) const
-{
-    thread_local Key key;
-    keyOf(line, key);
-    return contains(key);
 }
 
 void KeySet::prefetch(std::uint64_t code) const

@@ -2,7 +2,7 @@
 // A set of item keys, built for digit strings. A key of up to 19 digits is packed
 // into one 64-bit code that also encodes its length, so "012" and "12" stay
 // apart; longer keys are kept as exact byte strings. Insert and lookup take the
-// line itself and scan its key without allocating.
+// line itself and scan its key without allocating (except for the long ones).
 
 #include <cstddef>
 #include <cstdint>
@@ -19,15 +19,9 @@ public:
     // Makes room for `keys` packed keys, so that inserting them never rehashes.
     void reserve(std::size_t keys);
 
-    // Adds the item key of `line`. Throws std::bad_alloc when memory runs out.
-    void insertKeyOf(std::string_view line);
-    // True when the item key of `line` is in the set.
-    bool containsKeyOf(std::string_view line) const;
-
     std::size_t size() const { return m_packedCount + m_long.size(); }
 
     class Inserter;
-    template <typename Done>
     class Lookup;
 
     // The packed code of a key of at most 19 digits: all keys of length L map to
@@ -36,7 +30,6 @@ public:
 
 private:
     friend class Inserter;
-    template <typename Done>
     friend class Lookup;
 
     struct Key {
@@ -51,7 +44,7 @@ private:
     void grow();
     void rehash(std::size_t slots);
     void prefetch(std::uint64_t code) const;
-    void insert(Key &key);
+    void insert(const Key &key);
     bool contains(const Key &key) const;
 
     std::vector<std::uint64_t> m_slots;
@@ -84,20 +77,23 @@ private:
     std::vector<std::uint64_t> m_codes;
 };
 
-// Looks up the keys of many lines: add(line) queues the line (its bytes are
-// copied); done(line, found) is called for every line, in order, while later
-// lines are added or at finish().
-template <typename Done>
+// Looks up the keys of many lines: add(line, done) queues the line (its bytes
+// are copied) and may call done(line, found) for the oldest queued line;
+// finish(done) calls it for the rest. So done sees every line once, in the
+// order the lines went in. With `addMissing`, a key that is not found is added
+// before its line is handed on, so a later line with the same key is found.
+// Throws only what done throws, or std::bad_alloc.
 class KeySet::Lookup {
 public:
-    Lookup(const KeySet &set, Done done) : m_set(set), m_done(std::forward<Done>(done)) {}
+    explicit Lookup(KeySet &set, bool addMissing = false) : m_set(set), m_addMissing(addMissing) {}
     Lookup(const Lookup &) = delete;
     Lookup &operator=(const Lookup &) = delete;
 
-    void add(std::string_view line)
+    template <typename Done>
+    void add(std::string_view line, Done &&done)
     {
         if (m_count == kKeyPipelineDepth)
-            resolveOldest();
+            resolveOldest(done);
         Slot &slot = m_slots[(m_head + m_count) % kKeyPipelineDepth];
         slot.line.assign(line.data(), line.size());
         keyOf(line, slot.key);
@@ -106,10 +102,11 @@ public:
         ++m_count;
     }
 
-    void finish()
+    template <typename Done>
+    void finish(Done &&done)
     {
         while (m_count > 0)
-            resolveOldest();
+            resolveOldest(done);
     }
 
 private:
@@ -118,16 +115,20 @@ private:
         Key key;
     };
 
-    void resolveOldest()
+    template <typename Done>
+    void resolveOldest(Done &done)
     {
         Slot &slot = m_slots[m_head];
         m_head = (m_head + 1) % kKeyPipelineDepth;
         --m_count;
-        m_done(std::string_view(slot.line), m_set.contains(slot.key));
+        const bool found = m_set.contains(slot.key);
+        if (!found && m_addMissing)
+            m_set.insert(slot.key);
+        done(std::string_view(slot.line), found);
     }
 
-    const KeySet &m_set;
-    Done m_done;
+    KeySet &m_set;
+    bool m_addMissing;
     Slot m_slots[kKeyPipelineDepth];
     std::size_t m_head = 0;
     std::size_t m_count = 0;

@@ -1,6 +1,7 @@
 #include "cli/newaddr.h"
 
 #include "core/extraction.h"
+#include "reference/regex_item_key.h"
 #include "support/child.h"
 #include "support/smallmount.h"
 #include "support/tempdir.h"
@@ -10,7 +11,11 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <locale.h>
+#include <map>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -37,6 +42,39 @@ CliRun runCli(const std::vector<std::string> &args, const std::string &input = "
     ::close(fds.out);
     ::close(fds.err);
     return {code, readBytes(streams.path("out")), readBytes(streams.path("err"))};
+}
+
+// Runs the real program with its environment changed by `environment`
+// ("NAME=value" sets, "NAME" alone unsets), with empty standard input;
+// standard output and error caught in files.
+CliRun runProgram(const std::vector<std::string> &args, const std::vector<std::string> &environment)
+{
+    TempDir streams;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (const std::string &entry : environment) {
+            if (entry.find('=') == std::string::npos)
+                ::unsetenv(entry.c_str());
+            else
+                ::putenv(const_cast<char *>(entry.c_str()));
+        }
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(streams.path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(streams.path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char *> argv{const_cast<char *>(NEWADDR_EXE)};
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(NEWADDR_EXE, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readBytes(streams.path("out")),
+            readBytes(streams.path("err"))};
 }
 
 // What the window does: import both files into empty panes, then extract.
@@ -85,32 +123,41 @@ std::string generatedList(std::uint64_t seed, std::size_t lines)
 TEST(Newaddr, UsageAndExitCodes)
 {
     TempDir dir;
-    writeBytes(dir.path("latest.txt"), "a?id=1\r\nb?id=2\r\n");
-    writeBytes(dir.path("previous.txt"), "c?id=2\r\n");
+    writeBytes(dir.path("latest.txt"), "a?id=1\r\nb?id=2\r\nc?id=3\r\nd?id=4\r\n");
+    writeBytes(dir.path("previous.txt"), "c?id=2\r\nz?id=9\r\n");
     ::mkdir(dir.path("folder").c_str(), 0755);
     const std::string latest = dir.path("latest.txt");
     const std::string previous = dir.path("previous.txt");
+    const std::string newLines = "a?id=1\r\nc?id=3\r\nd?id=4\r\n";
+    // Counts that all differ, written out in full: a swap of any two shows.
+    const std::string summary = "执行完毕！\n最新下载的宝贝地址一共有 4 个；\n上次下载的宝贝地址一共有 2 个；\n"
+                                "一共删除重复 1 个；\n处理完之后新的宝贝地址有 3 个。\n";
     const struct {
         std::vector<std::string> args;
         int code;
         std::string out;     // exact
         std::string errHas; // a part of standard error
     } cases[] = {
-        {{latest, previous}, 0, "a?id=1\r\n", "最新下载的宝贝地址一共有 2 个；\n"},
-        {{"-q", latest, previous}, 0, "a?id=1\r\n", ""},
-        {{"--quiet", "--", latest, previous}, 0, "a?id=1\r\n", ""},
-        {{"--version"}, 0, "1.0.0.1\n", ""},
-        {{latest, "--version", "-x"}, 0, "1.0.0.1\n", ""},
+        {{latest, previous}, 0, newLines, summary},
+        {{"-q", latest, previous}, 0, newLines, ""},
+        {{"--quiet", "--", latest, previous}, 0, newLines, ""},
+        {{"--lf", "-q", latest, previous}, 0, "a?id=1\nc?id=3\nd?id=4\n", ""},
+        {{"--version"}, 0, NEWADDR_VERSION "\n", ""},
+        {{latest, "--version", "-x"}, 0, NEWADDR_VERSION "\n", ""},
         {{}, 2, "", "缺少最新文件和上次文件"},
         {{latest}, 2, "", "缺少上次文件"},
-        {{latest, previous, "third"}, 2, "", "多余的参数：third"},
-        {{"-", "-"}, 2, "", "不能都是标准输入"},
+        {{"--unique", "--lf", latest}, 2, "", "缺少上次文件"},
+        {{"-", "-"}, 2, "", "只能有一个文件是标准输入（-）"},
+        {{latest, "-", previous, "-"}, 2, "", "只能有一个文件是标准输入（-）"},
         {{"-x", latest, previous}, 2, "", "不认识的选项：-x"},
+        {{"--lf=1", latest, previous}, 2, "", "不认识的选项：--lf=1"},
         {{"--outptu", "f", latest, previous}, 2, "", "不认识的选项：--outptu"},
         {{latest, previous, "-o"}, 2, "", "选项 -o 后面缺少文件名"},
         {{latest, previous, "-o", "a", "--output=b"}, 2, "", "只能给一次"},
         {{latest, previous, "--output="}, 2, "", "不能为空"},
         {{dir.path("missing.txt"), previous}, 1, "",
+         "newaddr：读取失败：Cannot open file \"" + dir.path("missing.txt") + "\". No such file or directory\n"},
+        {{latest, previous, dir.path("missing.txt")}, 1, "",
          "newaddr：读取失败：Cannot open file \"" + dir.path("missing.txt") + "\". No such file or directory\n"},
         {{latest, dir.path("folder")}, 1, "",
          "Cannot open file \"" + dir.path("folder") + "\". Is a directory\n"},
@@ -124,6 +171,9 @@ TEST(Newaddr, UsageAndExitCodes)
         EXPECT_EQ(run.code, c.code) << label;
         EXPECT_EQ(run.out, c.out) << label;
         EXPECT_NE(run.err.find(c.errHas), std::string::npos) << label << "\n" << run.err;
+        if (c.errHas == summary) {
+            EXPECT_EQ(run.err, summary) << label;
+        }
         if (c.code == 2) {
             EXPECT_NE(run.err.find("--help"), std::string::npos) << label;
         }
@@ -135,7 +185,10 @@ TEST(Newaddr, UsageAndExitCodes)
     for (const char *help : {"-h", "--help"}) {
         const CliRun run = runCli({help, "-x"});
         EXPECT_EQ(run.code, 0);
-        EXPECT_EQ(run.out.rfind("用法：newaddr [选项] 最新文件 上次文件\n", 0), 0u);
+        EXPECT_EQ(run.out.rfind("用法：newaddr [选项] 最新文件 上次文件...\n", 0), 0u);
+        for (const char *option : {"--output", "--lf", "--unique", "--quiet", "--version", "history/*.txt"}) {
+            EXPECT_NE(run.out.find(option), std::string::npos) << option;
+        }
     }
     EXPECT_EQ(folderEntries(dir.path()), (Names{"folder", "latest.txt", "previous.txt"}));
 }
@@ -185,6 +238,149 @@ TEST(Newaddr, ReadsEitherFileFromStandardInput)
     EXPECT_EQ(runCli({"-q", dir.path("latest.txt"), "-"}, previousBytes).out, expected);
 }
 
+// The lines of a file, read byte by byte: CR LF, a lone CR and a lone LF each
+// end a line, a break at the end opens no line, the first zero byte ends all.
+std::vector<std::string> linesOf(const std::string &bytes)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false;
+    for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n') {
+            line += bytes[i];
+            open = true;
+            continue;
+        }
+        lines.push_back(line);
+        line.clear();
+        open = false;
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+    }
+    if (open)
+        lines.push_back(line);
+    return lines;
+}
+
+// What newaddr should write and say, worked out plainly: a set of the
+// regular-expression keys of every previous line, and a filter.
+CliRun modelRun(const std::string &latest, const std::vector<std::string> &previous, bool unique, bool lf,
+                bool quiet)
+{
+    std::set<std::string> keys;
+    std::size_t previousLines = 0, latestLines = 0, newLines = 0;
+    for (const std::string &bytes : previous)
+        for (const std::string &line : linesOf(bytes)) {
+            keys.insert(regexItemKey(line));
+            ++previousLines;
+        }
+    CliRun run{0, "", ""};
+    for (const std::string &line : linesOf(latest)) {
+        ++latestLines;
+        const std::string key = regexItemKey(line);
+        if (keys.count(key))
+            continue;
+        if (unique)
+            keys.insert(key);
+        ++newLines;
+        run.out += line + (lf ? "\n" : "\r\n");
+    }
+    if (!quiet)
+        run.err = "执行完毕！\n最新下载的宝贝地址一共有 " + std::to_string(latestLines) + " 个；\n" +
+                  "上次下载的宝贝地址一共有 " + std::to_string(previousLines) + " 个；\n" + "一共删除重复 " +
+                  std::to_string(latestLines - newLines) + " 个；\n" + "处理完之后新的宝贝地址有 " +
+                  std::to_string(newLines) + " 个。\n";
+    return run;
+}
+
+TEST(Newaddr, OptionsAgainstAPlainModel)
+{
+    const std::string longKey(25, '8');
+    const std::map<std::string, std::string> files = {
+        {"latest", "a?id=1\r\nb?id=2\nno key\rb?id=2&x=1\r\n\r\nc?id=3\r\nd?id=012\r\ne?id=12\r\n"
+                   "k?id=" + longKey + "\r\nk2?id=" + longKey + "\nx?id=abc\r\r\nf?id=4"},
+        {"p1", "x?id=1\r\ny?id=9\r\n"},
+        {"p2", "z?id=12\rw?id=77\n\n"},
+        {"p3", "s?id=3\r\nt?id=5\r\nu?id=6\r\nv?id=" + longKey},
+        {"empty", ""},
+        {"nokey", "just text\r\n"},
+    };
+    const struct {
+        std::vector<std::string> args; // file names stand for the files above
+        std::string input;             // what "-" reads
+    } cases[] = {
+        {{"latest", "p1"}, ""},
+        {{"--lf", "latest", "p1", "p2"}, ""},
+        {{"--unique", "latest", "p1"}, ""},
+        {{"--unique", "--lf", "latest", "p1", "empty", "p2"}, ""},
+        {{"latest", "p1", "-", "p2"}, "p3"},
+        {{"--unique", "-", "p1", "p2"}, "latest"},
+        {{"latest", "empty"}, ""},
+        {{"--unique", "latest", "empty", "nokey", "empty"}, ""},
+        {{"latest", "nokey", "p3"}, ""},
+        {{"-q", "--lf", "--unique", "latest", "p2", "-o", "out"}, ""},
+        {{"latest", "latest"}, ""},
+        {{"latest", "p1", "p1", "--unique"}, ""},
+        {{"--lf", "--", "latest", "-"}, "nokey"},
+    };
+    TempDir dir;
+    for (const auto &[name, bytes] : files)
+        writeBytes(dir.path(name), bytes);
+    for (const auto &c : cases) {
+        std::vector<std::string> args, previous;
+        std::string latest;
+        bool latestSeen = false, toFile = false;
+        for (std::size_t i = 0; i < c.args.size(); ++i) {
+            const std::string &arg = c.args[i];
+            const bool isFile = arg == "-" || files.count(arg);
+            args.push_back(files.count(arg) ? dir.path(arg) : arg);
+            if (arg == "-o") {
+                args.push_back(dir.path(c.args[++i]));
+                toFile = true;
+            } else if (isFile) {
+                const std::string &bytes = files.at(arg == "-" ? c.input : arg);
+                if (latestSeen)
+                    previous.push_back(bytes);
+                else
+                    latest = bytes;
+                latestSeen = true;
+            }
+        }
+        auto has = [&](const char *option) { return std::count(c.args.begin(), c.args.end(), option) > 0; };
+        const CliRun expected = modelRun(latest, previous, has("--unique"), has("--lf"), has("-q"));
+        const CliRun run = runCli(args, c.input.empty() ? "" : files.at(c.input));
+        const std::string label = testing::PrintToString(c.args);
+        EXPECT_EQ(run.code, 0) << label << "\n" << run.err;
+        EXPECT_EQ(toFile ? readBytes(dir.path("out")) : run.out, expected.out) << label;
+        EXPECT_EQ(run.err, expected.err) << label;
+    }
+}
+
+TEST(Newaddr, SystemCausesFollowTheLanguage)
+{
+    // The real program, as a user with a Chinese desktop starts it.
+    locale_t chinese = ::newlocale(LC_ALL_MASK, "zh_CN.UTF-8", nullptr);
+    ASSERT_NE(chinese, locale_t(nullptr)) << "the locale zh_CN.UTF-8 is missing; scripts/install-deps makes it";
+    ::freelocale(chinese);
+    TempDir dir;
+    const std::vector<std::string> environment = {"LC_ALL=zh_CN.UTF-8", "LANGUAGE"};
+    const CliRun missing = runProgram({dir.path("missing.txt"), dir.path("previous.txt")}, environment);
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err, "newaddr：读取失败：Cannot open file \"" + dir.path("missing.txt") +
+                               "\". 没有那个文件或目录\n");
+
+    // Counts are never grouped in thousands, whatever the locale says.
+    std::string latest;
+    for (int i = 0; i < 1234; ++i)
+        latest += "a?id=" + std::to_string(i) + "\n";
+    writeBytes(dir.path("latest.txt"), latest);
+    writeBytes(dir.path("previous.txt"), "");
+    const CliRun counted = runProgram({"-o", dir.path("out.txt"), dir.path("latest.txt"), dir.path("previous.txt")},
+                                      environment);
+    EXPECT_EQ(counted.code, 0);
+    EXPECT_NE(counted.err.find("最新下载的宝贝地址一共有 1234 个；"), std::string::npos) << counted.err;
+}
+
 TEST(Newaddr, FilesWithoutLines)
 {
     // Unlike the window, a file without lines adds no empty line: with no
@@ -195,15 +391,19 @@ TEST(Newaddr, FilesWithoutLines)
     writeBytes(dir.path("zero.txt"), bytesOf("\0a?id=1\r\n"));
     const std::string lines = dir.path("lines.txt");
 
+    // With nothing on one side some counts must coincide; the summaries are
+    // written out in full instead.
     for (const char *none : {"empty.txt", "zero.txt"}) {
         const CliRun newOnly = runCli({lines, dir.path(none)});
         EXPECT_EQ(newOnly.code, 0);
         EXPECT_EQ(newOnly.out, "a?id=1\r\nno key\r\n");
-        EXPECT_EQ(newOnly.err, summaryOnTerminal({2, 0, 0, 2}));
+        EXPECT_EQ(newOnly.err, "执行完毕！\n最新下载的宝贝地址一共有 2 个；\n上次下载的宝贝地址一共有 0 个；\n"
+                               "一共删除重复 0 个；\n处理完之后新的宝贝地址有 2 个。\n");
 
         const CliRun nothing = runCli({dir.path(none), lines, "-o", dir.path("out.txt")});
         EXPECT_EQ(nothing.code, 0);
-        EXPECT_EQ(nothing.err, summaryOnTerminal({0, 2, 0, 0}));
+        EXPECT_EQ(nothing.err, "执行完毕！\n最新下载的宝贝地址一共有 0 个；\n上次下载的宝贝地址一共有 2 个；\n"
+                               "一共删除重复 0 个；\n处理完之后新的宝贝地址有 0 个。\n");
         EXPECT_TRUE(std::filesystem::exists(dir.path("out.txt")));
         EXPECT_EQ(readBytes(dir.path("out.txt")), "");
     }

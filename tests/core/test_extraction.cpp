@@ -10,37 +10,38 @@ namespace {
 
 TEST(Extraction, WorkedExample)
 {
-    StringLineList latest("a?id=1\r\nb?id=2\r\nc\r\nd?id=2\r\n");
-    StringLineList previous("x?id=2\r\ny?id=3");
+    // Counts that all differ, so that no two can be swapped unseen.
+    StringLineList latest("a?id=1\r\nb?id=2\r\nc\r\nd?id=2\r\ne?id=5\r\n");
+    StringLineList previous("x?id=2\r\ny?id=3\r\nz?id=4\r\nw?id=6");
     StringLineList result("old\r\n");
     const auto s = extractNewAddresses(latest, previous, result);
     ASSERT_TRUE(s);
-    EXPECT_EQ(result.wholeText(), "a?id=1\r\nc\r\n");
-    EXPECT_EQ(s->latestCount, 4);
-    EXPECT_EQ(s->previousCount, 2);
+    EXPECT_EQ(result.wholeText(), "a?id=1\r\nc\r\ne?id=5\r\n");
+    EXPECT_EQ(s->latestCount, 5);
+    EXPECT_EQ(s->previousCount, 4);
     EXPECT_EQ(s->duplicateCount, 2);
-    EXPECT_EQ(s->resultCount, 2);
+    EXPECT_EQ(s->resultCount, 3);
 }
 
 TEST(Extraction, SummaryTextByteForByte)
 {
     ExtractionSummary s;
-    s.latestCount = 3;
-    s.previousCount = 2;
-    s.duplicateCount = 1;
-    s.resultCount = 2;
+    s.latestCount = 7;
+    s.previousCount = 5;
+    s.duplicateCount = 3;
+    s.resultCount = 4;
     EXPECT_EQ(summaryText(s),
               "\xe6\x89\xa7\xe8\xa1\x8c\xe5\xae\x8c\xe6\xaf\x95\xef\xbc\x81\r\n"       // 执行完毕！
               "\xe6\x9c\x80\xe6\x96\xb0\xe4\xb8\x8b\xe8\xbd\xbd\xe7\x9a\x84\xe5\xae\x9d\xe8\xb4\x9d"
-              "\xe5\x9c\xb0\xe5\x9d\x80\xe4\xb8\x80\xe5\x85\xb1\xe6\x9c\x89 3 \xe4\xb8\xaa\xef\xbc\x9b\r\n"
+              "\xe5\x9c\xb0\xe5\x9d\x80\xe4\xb8\x80\xe5\x85\xb1\xe6\x9c\x89 7 \xe4\xb8\xaa\xef\xbc\x9b\r\n"
               "\xe4\xb8\x8a\xe6\xac\xa1\xe4\xb8\x8b\xe8\xbd\xbd\xe7\x9a\x84\xe5\xae\x9d\xe8\xb4\x9d"
-              "\xe5\x9c\xb0\xe5\x9d\x80\xe4\xb8\x80\xe5\x85\xb1\xe6\x9c\x89 2 \xe4\xb8\xaa\xef\xbc\x9b\r\n"
-              "\xe4\xb8\x80\xe5\x85\xb1\xe5\x88\xa0\xe9\x99\xa4\xe9\x87\x8d\xe5\xa4\x8d 1 \xe4\xb8\xaa\xef\xbc\x9b\r\n"
+              "\xe5\x9c\xb0\xe5\x9d\x80\xe4\xb8\x80\xe5\x85\xb1\xe6\x9c\x89 5 \xe4\xb8\xaa\xef\xbc\x9b\r\n"
+              "\xe4\xb8\x80\xe5\x85\xb1\xe5\x88\xa0\xe9\x99\xa4\xe9\x87\x8d\xe5\xa4\x8d 3 \xe4\xb8\xaa\xef\xbc\x9b\r\n"
               "\xe5\xa4\x84\xe7\x90\x86\xe5\xae\x8c\xe4\xb9\x8b\xe5\x90\x8e\xe6\x96\xb0\xe7\x9a\x84"
-              "\xe5\xae\x9d\xe8\xb4\x9d\xe5\x9c\xb0\xe5\x9d\x80\xe6\x9c\x89 2 \xe4\xb8\xaa\xe3\x80\x82");
+              "\xe5\xae\x9d\xe8\xb4\x9d\xe5\x9c\xb0\xe5\x9d\x80\xe6\x9c\x89 4 \xe4\xb8\xaa\xe3\x80\x82");
     EXPECT_EQ(summaryText(s),
-              "执行完毕！\r\n最新下载的宝贝地址一共有 3 个；\r\n上次下载的宝贝地址一共有 2 个；\r\n"
-              "一共删除重复 1 个；\r\n处理完之后新的宝贝地址有 2 个。");
+              "执行完毕！\r\n最新下载的宝贝地址一共有 7 个；\r\n上次下载的宝贝地址一共有 5 个；\r\n"
+              "一共删除重复 3 个；\r\n处理完之后新的宝贝地址有 4 个。");
 }
 
 struct EdgeCase {
@@ -135,10 +136,10 @@ TEST(Extraction, AgreesWithLiteralLoopWhateverTheChunks)
 TEST(Extraction, CallsBackBetweenChunksAndResultGrows)
 {
     std::string latest, previous;
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 5000; ++i)
         latest += "https://shop.example/item.htm?id=" + std::to_string(i) + "\r\n";
-        previous += "https://shop.example/item.htm?id=" + std::to_string(i * 2) + "\r\n";
-    }
+    for (int i = 0; i < 4000; ++i)
+        previous += "https://shop.example/item.htm?id=" + std::to_string(i * 3) + "\r\n";
     StringLineList l(latest), p(previous), r;
     ExtractionOptions options;
     std::vector<std::size_t> seen;
@@ -146,11 +147,13 @@ TEST(Extraction, CallsBackBetweenChunksAndResultGrows)
     options.maxChunkBytes = 4096;
     const auto s = extractNewAddresses(l, p, r, options);
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->resultCount, 2500);
-    EXPECT_EQ(s->duplicateCount, 2500);
+    EXPECT_EQ(s->latestCount, 5000);
+    EXPECT_EQ(s->previousCount, 4000);
+    EXPECT_EQ(s->duplicateCount, 1667);
+    EXPECT_EQ(s->resultCount, 3333);
     ASSERT_GT(seen.size(), 10u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_LT(seen.front(), 2500u);
+    EXPECT_LT(seen.front(), 3333u);
 }
 
 } // namespace

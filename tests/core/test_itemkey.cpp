@@ -21,8 +21,7 @@ class ItemKeyTable : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(ItemKeyTable, KeyOfLine)
 {
     const KeyCase &c = GetParam();
-    EXPECT_EQ(itemKey(c.line), c.key) << "line: " << c.line;
-    EXPECT_EQ(ExtractMatches(c.line, "id=(\\d+)", "$1"), c.key);
+    EXPECT_EQ(ExtractMatches(c.line, "id=(\\d+)", "$1"), c.key) << "line: " << c.line;
 }
 
 const std::string thirtyDigits = std::string(29, '0') + "1";
@@ -70,7 +69,7 @@ TEST(ExtractMatches, RejectsOtherPatterns)
     EXPECT_THROW(ExtractMatches("id=1", "id=(\\d+)", "$0"), std::invalid_argument);
 }
 
-TEST(ItemKey, RunsAreViewsIntoTheLine)
+TEST(ForEachKeyRun, RunsAreViewsIntoTheLine)
 {
     const std::string line = "p?id=12&q=3&id=045";
     std::vector<std::string_view> runs;

@@ -3,8 +3,37 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
+
+using Lines = std::vector<std::string>;
+
+void insertAll(KeySet &set, const Lines &lines)
+{
+    KeySet::Inserter inserter(set);
+    for (const std::string &line : lines)
+        inserter.add(line);
+    inserter.finish();
+}
+
+// Whether each probe's key is in the set, asked through the pipeline as the
+// programs ask; also checks that the lines come back whole and in order.
+std::vector<bool> lookUp(KeySet &set, const Lines &probes, bool addMissing = false)
+{
+    std::vector<bool> found;
+    Lines seen;
+    auto done = [&](std::string_view line, bool hit) {
+        seen.emplace_back(line);
+        found.push_back(hit);
+    };
+    KeySet::Lookup lookup(set, addMissing);
+    for (const std::string &probe : probes)
+        lookup.add(probe, done);
+    lookup.finish(done);
+    EXPECT_EQ(seen, probes);
+    return found;
+}
 
 struct PairCase {
     const char *stored;
@@ -29,37 +58,76 @@ TEST(KeySet, ComparesKeysAsExactDigitStrings)
     };
     for (const PairCase &c : cases) {
         KeySet set;
-        set.insertKeyOf(c.stored);
-        EXPECT_EQ(set.containsKeyOf(c.probe), c.found) << c.stored << " vs " << c.probe;
+        insertAll(set, {c.stored});
+        EXPECT_EQ(lookUp(set, {c.probe}), std::vector<bool>{c.found}) << c.stored << " vs " << c.probe;
     }
 
     // Around the packing limit and far beyond it.
     KeySet set;
-    set.insertKeyOf("a?id=" + d19);
-    set.insertKeyOf("a?id=" + d40);
-    set.insertKeyOf("a?id=" + d20.substr(0, 10) + "&id=" + d20.substr(10));
-    EXPECT_TRUE(set.containsKeyOf("x?id=" + d19));
-    EXPECT_FALSE(set.containsKeyOf("x?id=0" + d19));
-    EXPECT_TRUE(set.containsKeyOf("x?id=" + d40));
-    EXPECT_FALSE(set.containsKeyOf("x?id=" + d40.substr(1)));
-    EXPECT_TRUE(set.containsKeyOf("x?id=" + d20)); // joined runs equal one run
-    EXPECT_FALSE(set.containsKeyOf("x?id=" + d20.substr(1)));
-    set.insertKeyOf("a?id=9999999999999999999");                     // the largest packed key
-    EXPECT_TRUE(set.containsKeyOf("x?id=99999999999999999&id=99"));
-    EXPECT_FALSE(set.containsKeyOf("x?id=999999999999999999"));
-    EXPECT_FALSE(set.containsKeyOf("x?id=10000000000000000000"));
+    insertAll(set, {"a?id=" + d19, "a?id=" + d40, "a?id=" + d20.substr(0, 10) + "&id=" + d20.substr(10),
+                    "a?id=9999999999999999999"}); // the last is the largest packed key
+    const struct {
+        std::string probe;
+        bool found;
+    } probes[] = {
+        {"x?id=" + d19, true},
+        {"x?id=0" + d19, false},
+        {"x?id=" + d40, true},
+        {"x?id=" + d40.substr(1), false},
+        {"x?id=" + d20, true}, // joined runs equal one run
+        {"x?id=" + d20.substr(1), false},
+        {"x?id=99999999999999999&id=99", true},
+        {"x?id=999999999999999999", false},
+        {"x?id=10000000000000000000", false},
+    };
+    Lines lines;
+    std::vector<bool> expected;
+    for (const auto &p : probes) {
+        lines.push_back(p.probe);
+        expected.push_back(p.found);
+    }
+    EXPECT_EQ(lookUp(set, lines), expected);
 }
 
 TEST(KeySet, GrowsAndKeepsEveryKey)
 {
     KeySet set;
+    Lines stored, probes;
     for (int i = 0; i < 100000; ++i)
-        set.insertKeyOf("a?id=" + std::to_string(i * 2));
+        stored.push_back("a?id=" + std::to_string(i * 2));
+    insertAll(set, stored);
     EXPECT_EQ(set.size(), 100000u);
     for (int i = 0; i < 200000; ++i)
-        ASSERT_EQ(set.containsKeyOf("b?id=" + std::to_string(i)), i % 2 == 0) << i;
-    set.insertKeyOf("c?id=0"); // already there
+        probes.push_back("b?id=" + std::to_string(i));
+    const std::vector<bool> found = lookUp(set, probes);
+    for (int i = 0; i < 200000; ++i)
+        ASSERT_EQ(found[i], i % 2 == 0) << i;
+    insertAll(set, {"c?id=0"}); // already there
     EXPECT_EQ(set.size(), 100000u);
+}
+
+TEST(KeySet, LookupCanAddTheKeysItMisses)
+{
+    // Repeats sit closer together than the pipeline is deep, so a key must be in
+    // the set before the next line is looked up, packed or long.
+    const std::string d40(40, '7');
+    KeySet set;
+    insertAll(set, {"p?id=2"});
+    EXPECT_EQ(lookUp(set, {"a?id=1", "b?id=1", "no key", "", "x?id=" + d40, "y?id=" + d40, "z?id=2", "c?id=01"},
+                     true),
+              (std::vector<bool>{false, true, false, true, false, true, true, false}));
+    EXPECT_EQ(lookUp(set, {"d?id=1", "e?id=" + d40}), (std::vector<bool>{true, true}));
+
+    // Enough new keys that the table grows while lines are in flight.
+    KeySet grown;
+    Lines twice;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 5000; ++i)
+            twice.push_back("a?id=" + std::to_string(i));
+    const std::vector<bool> found = lookUp(grown, twice, true);
+    for (std::size_t i = 0; i < twice.size(); ++i)
+        ASSERT_EQ(found[i], i >= 5000) << i;
+    EXPECT_EQ(grown.size(), 5000u);
 }
 
 } // namespace
