@@ -99,7 +99,8 @@ void importNamedFile(LineList &pane, const QString &name, AppServices &services)
 {
     const std::string path = localName(name);
     if (!fileExists(path)) {
-        services.messageBox(QStringLiteral("文件不存在，请重新选择！"), tipCaption(), AppServices::Information);
+        services.messageBox(QStringLiteral("文件不存在，请重新选择！"), tipCaption(),
+                            AppServices::BoxKind::Information);
         return;
     }
     pane.append(loadTextFile(path));
@@ -113,18 +114,19 @@ void ExportTextFile(LineList &pane, AppServices &services)
         if (!chosen)
             return;
         const std::string name = withTxtExtension(localName(*chosen));
-        if (fileExists(name) && services.messageBox(QStringLiteral("文件已存在，是否覆盖?"), tipCaption(),
-                                                    AppServices::Question) != AppServices::Yes)
+        if (fileExists(name) &&
+            services.messageBox(QStringLiteral("文件已存在，是否覆盖?"), tipCaption(),
+                                AppServices::BoxKind::Question) != AppServices::BoxAnswer::Yes)
             return;
         // A folder that cannot be created shows up as the create error below,
         // which names the file.
         createFolders(folderPart(name));
         writeFileSafely(name, pane.textView());
-        services.messageBox(QStringLiteral("导出成功！"), tipCaption(), AppServices::Information);
+        services.messageBox(QStringLiteral("导出成功！"), tipCaption(), AppServices::BoxKind::Information);
         return;
     } catch (const std::exception &e) {
         failure = errorMessage(e);
     }
     const std::string text = "导出失败！原因：" + failure + "\r\n请重试，仍有问题请联系软件开发商！";
-    services.messageBox(QString::fromStdString(text), tipCaption(), AppServices::Information);
+    services.messageBox(QString::fromStdString(text), tipCaption(), AppServices::BoxKind::Information);
 }

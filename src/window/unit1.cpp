@@ -257,7 +257,8 @@ void TForm1::runExtraction()
     }
     if (!summary)
         return;
-    m_services.messageBox(QString::fromStdString(summaryText(*summary)), windowTitle(), AppServices::Information);
+    m_services.messageBox(QString::fromStdString(summaryText(*summary)), windowTitle(),
+                          AppServices::BoxKind::Information);
 }
 
 void TForm1::runBusy(const std::function<void()> &command)

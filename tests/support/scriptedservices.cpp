@@ -5,15 +5,46 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 
-int ScriptedServices::messageBox(const QString &text, const QString &caption, int flags)
+void PrintTo(AppServices::BoxKind kind, std::ostream *os)
 {
-    boxes.push_back({text, caption, flags, QGuiApplication::overrideCursor() != nullptr});
-    if (!boxAnswers.empty()) {
-        const int answer = boxAnswers.front();
-        boxAnswers.pop_front();
-        return answer;
+    switch (kind) {
+    case AppServices::BoxKind::Information:
+        *os << "Information";
+        return;
+    case AppServices::BoxKind::Question:
+        *os << "Question";
+        return;
+    case AppServices::BoxKind::Error:
+        *os << "Error";
+        return;
     }
-    return (flags & 0x0F) == 0x04 ? Yes : Ok;
+    *os << "BoxKind " << static_cast<int>(kind);
+}
+
+void PrintTo(AppServices::BoxAnswer answer, std::ostream *os)
+{
+    switch (answer) {
+    case AppServices::BoxAnswer::Ok:
+        *os << "Ok";
+        return;
+    case AppServices::BoxAnswer::Yes:
+        *os << "Yes";
+        return;
+    case AppServices::BoxAnswer::No:
+        *os << "No";
+        return;
+    }
+    *os << "BoxAnswer " << static_cast<int>(answer);
+}
+
+AppServices::BoxAnswer ScriptedServices::messageBox(const QString &text, const QString &caption, BoxKind kind)
+{
+    boxes.push_back({text, caption, kind, QGuiApplication::overrideCursor() != nullptr});
+    if (boxAnswers.empty())
+        return defaultAnswer(kind);
+    const BoxAnswer answer = boxAnswers.front();
+    boxAnswers.pop_front();
+    return answer;
 }
 
 void ScriptedServices::showError(const std::exception &e)

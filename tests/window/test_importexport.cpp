@@ -21,6 +21,9 @@
 
 namespace {
 
+using Kind = AppServices::BoxKind;
+using Answer = AppServices::BoxAnswer;
+
 using Names = std::vector<std::string>;
 
 QString qs(const std::string &text)
@@ -146,7 +149,7 @@ TEST_F(ImportExport, ANameThatIsNoFileShowsTheMissingFileMessageOnce)
         ASSERT_EQ(services.boxes.size(), 1u) << name;
         EXPECT_EQ(services.boxes[0].text, kMissing);
         EXPECT_EQ(services.boxes[0].caption, kTip);
-        EXPECT_EQ(services.boxes[0].flags, 0x40);
+        EXPECT_EQ(services.boxes[0].kind, Kind::Information);
     }
 }
 
@@ -201,13 +204,13 @@ TEST_F(ImportExport, TheExistenceTestAndTheQuestionConcernTheExtendedName)
 
     // Now new.txt exists, and the question is about it.
     services.boxes.clear();
-    services.boxAnswers = {AppServices::No};
+    services.boxAnswers = {Answer::No};
     writeBytes(dir.path("new.txt"), "old");
     exportAs(pane, "new");
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, kOverwrite);
     EXPECT_EQ(services.boxes[0].caption, kTip);
-    EXPECT_EQ(services.boxes[0].flags, 0x24);
+    EXPECT_EQ(services.boxes[0].kind, Kind::Question);
     EXPECT_EQ(readBytes(dir.path("new.txt")), "old");
 
     // A folder named like the extended name is no file: no question, and the
@@ -218,7 +221,7 @@ TEST_F(ImportExport, TheExistenceTestAndTheQuestionConcernTheExtendedName)
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text,
               failureText("Cannot create file \"" + dir.path("box.txt") + "\". Is a directory"));
-    EXPECT_EQ(services.boxes[0].flags, 0x40);
+    EXPECT_EQ(services.boxes[0].kind, Kind::Information);
     EXPECT_EQ(folderEntries(dir.path("box.txt")), Names{});
 }
 
@@ -229,7 +232,7 @@ TEST_F(ImportExport, YesReplacesTheOldFileWholeAndKeepsItsPermissions)
     ::chmod(target.c_str(), 0640);
     StringLineList pane;
     pane.append("short");
-    services.boxAnswers = {AppServices::Yes};
+    services.boxAnswers = {Answer::Yes};
     exportAs(pane, "old.txt");
 
     EXPECT_EQ(readBytes(target), "short\r\n");
@@ -271,7 +274,7 @@ TEST_F(ImportExport, AFileWhereAFolderShouldBeGivesTheCreateError)
     EXPECT_EQ(services.boxes[0].text,
               failureText("Cannot create file \"" + dir.path("file/sub/out.txt") + "\". Not a directory"));
     EXPECT_EQ(services.boxes[0].caption, kTip);
-    EXPECT_EQ(services.boxes[0].flags, 0x40);
+    EXPECT_EQ(services.boxes[0].kind, Kind::Information);
     EXPECT_EQ(readBytes(dir.path("file")), "x");
 }
 
@@ -307,7 +310,7 @@ TEST_F(ImportExport, AShortWriteShowsTheWriteErrorAndKeepsTheOldFile)
     const std::string target = dir.path("old.txt");
     writeBytes(target, "the old content");
     StringLineList pane(std::string(100, 'n'));
-    services.boxAnswers = {AppServices::Yes};
+    services.boxAnswers = {Answer::Yes};
     bool limited = false;
     {
         FileSizeLimit limit(10);
@@ -316,7 +319,7 @@ TEST_F(ImportExport, AShortWriteShowsTheWriteErrorAndKeepsTheOldFile)
     }
     ASSERT_TRUE(limited);
     EXPECT_EQ(boxTexts(), (std::vector<QString>{kOverwrite, failureText("Stream write error")}));
-    EXPECT_EQ(services.boxes[1].flags, 0x40);
+    EXPECT_EQ(services.boxes[1].kind, Kind::Information);
     EXPECT_EQ(readBytes(target), "the old content");
     EXPECT_EQ(folderEntries(dir.path()), Names{"old.txt"});
 }
@@ -365,11 +368,11 @@ TEST_F(ImportExport, AFullDiskShowsTheWriteErrorAndKeepsTheOldFile)
         GTEST_SKIP() << tmpfs.reason();
     writeBytes(disk + "/old.txt", "the old content");
     StringLineList pane(std::string(200 * 1024, 'n'));
-    services.boxAnswers = {AppServices::Yes};
+    services.boxAnswers = {Answer::Yes};
     exportAs(pane, "disk/old.txt");
 
     EXPECT_EQ(boxTexts(), (std::vector<QString>{kOverwrite, failureText("Stream write error")}));
-    EXPECT_EQ(services.boxes.back().flags, 0x40);
+    EXPECT_EQ(services.boxes.back().kind, Kind::Information);
     EXPECT_EQ(readBytes(disk + "/old.txt"), "the old content");
     EXPECT_EQ(folderEntries(disk), Names{"old.txt"});
 }

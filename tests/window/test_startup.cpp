@@ -28,7 +28,7 @@ TEST(Startup, WindowThatCannotBeBuiltShowsAnErrorAndEndsWithOne)
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, "Out of memory.");
     EXPECT_EQ(services.boxes[0].caption, services.title());
-    EXPECT_EQ(services.boxes[0].flags, 0x10);
+    EXPECT_EQ(services.boxes[0].kind, AppServices::BoxKind::Error);
 }
 
 TEST(Startup, WindowStartsCentredWithFocusInTheLatestPaneAndClosingEndsWithZero)

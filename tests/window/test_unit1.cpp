@@ -19,6 +19,9 @@
 
 namespace {
 
+using Kind = AppServices::BoxKind;
+using Answer = AppServices::BoxAnswer;
+
 class Window : public ::testing::Test {
 protected:
     void SetUp() override
@@ -179,7 +182,7 @@ TEST_F(Window, ExtractionFillsTheResultPaneAndShowsTheSummary)
                                                      "上次下载的宝贝地址一共有 2 个；\r\n一共删除重复 2 个；\r\n"
                                                      "处理完之后新的宝贝地址有 2 个。"));
     EXPECT_EQ(services.boxes[0].caption, QStringLiteral("提取最新宝贝地址"));
-    EXPECT_EQ(services.boxes[0].flags, 0x40);
+    EXPECT_EQ(services.boxes[0].kind, Kind::Information);
 }
 
 TEST_F(Window, ExtractionWithAnEmptyInputPaneChangesNothing)
@@ -246,7 +249,7 @@ TEST_F(Window, AFailedRunKeepsWhatItAppendedUnlocksAndShowsTheError)
     EXPECT_LT(form.mmo3->lineCount(), 39999u);
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, "Out of memory.");
-    EXPECT_EQ(services.boxes[0].flags, 0x10);
+    EXPECT_EQ(services.boxes[0].kind, Kind::Error);
     EXPECT_FALSE(services.boxes[0].busyCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(form.mmo1->isReadOnly() || form.mmo3->isReadOnly());
@@ -317,7 +320,7 @@ TEST(WindowImport, AnImportErrorGoesToTheDefaultDisplayOfErrors)
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, "Cannot open file \"/nowhere/a.txt\". No such file or directory.");
     EXPECT_EQ(services.boxes[0].caption, services.title());
-    EXPECT_EQ(services.boxes[0].flags, 0x10);
+    EXPECT_EQ(services.boxes[0].kind, Kind::Error);
     EXPECT_FALSE(services.boxes[0].busyCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(form.mmo2->lineCount(), 0u);
@@ -341,11 +344,11 @@ struct DropFiles {
     QStringList names;
 };
 
-std::vector<std::tuple<QString, QString, int>> shown(const ScriptedServices &services)
+std::vector<std::tuple<QString, QString, Kind>> shown(const ScriptedServices &services)
 {
-    std::vector<std::tuple<QString, QString, int>> boxes;
+    std::vector<std::tuple<QString, QString, Kind>> boxes;
     for (const auto &box : services.boxes)
-        boxes.emplace_back(box.text, box.caption, box.flags);
+        boxes.emplace_back(box.text, box.caption, box.kind);
     return boxes;
 }
 
@@ -367,7 +370,7 @@ TEST_F(Window, FilesDroppedOnAnInputPaneAreImportedAsTheImportButtonWouldOnceThe
     EXPECT_EQ(std::get<0>(dropBoxes[0]), QStringLiteral("文件不存在，请重新选择！"));
     EXPECT_EQ(std::get<0>(dropBoxes[1]), QStringLiteral("文件不存在，请重新选择！"));
     EXPECT_EQ(std::get<0>(dropBoxes[2]), "Cannot open file \"/proc/self/mem\". Input/output error.");
-    EXPECT_EQ(std::get<2>(dropBoxes[2]), 0x10);
+    EXPECT_EQ(std::get<2>(dropBoxes[2]), Kind::Error);
     EXPECT_FALSE(services.boxes[2].busyCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(services.dialogs.empty());
