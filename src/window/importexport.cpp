@@ -6,11 +6,10 @@
 #include "textfiles/filereader.h"
 #include "textfiles/safewriter.h"
 #include "window/appservices.h"
+#include "window/qtfiledialog.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
 
 #include <optional>
 #include <string>
@@ -44,22 +43,6 @@ QStringList saveFilters()
     return {filterEntry("文本文档 (*.txt)", "*.txt"), filterEntry("所有文件(*.*) ", "*")};
 }
 
-// Picking a filter entry in Qt's save dialog swaps a typed name's extension
-// for the entry's; here the entry has no effect on the name. Qt's handler is
-// replaced by one that filters the same way and puts the typed name back.
-void keepNameWhenFilterChanges(QFileDialog &dialog)
-{
-    auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
-    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    if (!combo || !edit || !QObject::disconnect(combo, SIGNAL(activated(int)), &dialog, SLOT(_q_useNameFilter(int))))
-        return;
-    QObject::connect(combo, &QComboBox::activated, &dialog, [&dialog, edit](int index) {
-        const QString typed = edit->text();
-        dialog.selectNameFilter(dialog.nameFilters().value(index));
-        edit->setText(typed);
-    });
-}
-
 // Shows a file dialog for one name, which need not exist, and returns it as a
 // full path, or nothing when the user cancels. The dialog is gone on return.
 std::optional<QString> chooseName(AppServices &services, QFileDialog::AcceptMode mode, const QStringList &filters)
@@ -74,7 +57,7 @@ std::optional<QString> chooseName(AppServices &services, QFileDialog::AcceptMode
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
     if (mode == QFileDialog::AcceptSave)
-        keepNameWhenFilterChanges(dialog);
+        keepTypedNameWhenFilterChanges(dialog);
     if (!services.execFileDialog(dialog))
         return std::nullopt;
     return dialog.selectedFiles().value(0);

@@ -1,6 +1,7 @@
 #include "support/scriptedservices.h"
 
 #include "textfiles/errors.h"
+#include "window/qtfiledialog.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -65,7 +66,7 @@ bool ScriptedServices::execFileDialog(QFileDialog &dialog)
         return false;
     // As if typed into the name field: selectFile would cut an absolute name
     // against the dialog's folder when the name's own folder does not exist.
-    if (auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+    if (QLineEdit *edit = nameFieldOf(dialog))
         edit->setText(*answer);
     else
         dialog.selectFile(*answer);

@@ -7,6 +7,7 @@
 #include "support/scriptedservices.h"
 #include "support/smallmount.h"
 #include "support/tempdir.h"
+#include "window/qtfiledialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -397,7 +398,7 @@ public:
 QStringList comboTexts(QFileDialog &dialog)
 {
     QStringList texts;
-    if (auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+    if (QComboBox *combo = typeBoxOf(dialog))
         for (int i = 0; i < combo->count(); ++i)
             texts << combo->itemText(i);
     return texts;
@@ -406,7 +407,7 @@ QStringList comboTexts(QFileDialog &dialog)
 // The names the dialog lists, once its folder has been read.
 QStringList listedNames(QFileDialog &dialog)
 {
-    auto *view = dialog.findChild<QListView *>(QStringLiteral("listView"));
+    QListView *view = fileListOf(dialog);
     QStringList names;
     if (!view)
         return names;
@@ -426,7 +427,7 @@ TEST(RealFileDialog, ImportTakesATypedName)
     QStringList shownFilters;
     whenModalShows<QFileDialog>([&](QFileDialog &dialog) {
         shownFilters = comboTexts(dialog);
-        QLineEdit *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QLineEdit *edit = nameFieldOf(dialog);
         // As for a user, the name field has the focus: Qt's dialog follows the
         // typed path in its list only then.
         dialog.activateWindow();
@@ -455,7 +456,7 @@ TEST(RealFileDialog, AllFilesListsNamesWithAndWithoutADot)
         const QStringList four = {"B.TXT", "a.txt", "c.doc", "nodot"};
         (void)QTest::qWaitFor([&] { return listedNames(dialog).size() == 2; });
         textFiles = listedNames(dialog);
-        QTest::keyClick(dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo")), Qt::Key_Down);
+        QTest::keyClick(typeBoxOf(dialog), Qt::Key_Down);
         (void)QTest::qWaitFor([&] { return listedNames(dialog) == four; });
         allFiles = listedNames(dialog);
         dialog.reject();
@@ -477,8 +478,8 @@ TEST(RealFileDialog, ExportTakesANameInNewFoldersAndTheFilterLeavesItAlone)
     whenModalShows<QFileDialog>([&](QFileDialog &dialog) {
         dialog.setDirectory(qs(dir.path()));
         shownFilters = comboTexts(dialog);
-        QLineEdit *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        QLineEdit *edit = nameFieldOf(dialog);
+        QComboBox *combo = typeBoxOf(dialog);
         QTest::keyClicks(edit, QStringLiteral("new/folder/name.doc"));
         QTest::keyClick(combo, Qt::Key_Down);
         QTest::keyClick(combo, Qt::Key_Up);
