@@ -2,6 +2,7 @@
 #include "support/qtprinters.h"
 #include "window/listpane.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -44,6 +45,18 @@ TEST(ListPane, IsAPlainCrLfMemo)
     // An unstyled document: the lines, not styles, are all a pane keeps.
     EXPECT_EQ(pane.SendScintilla(QsciScintillaBase::SCI_GETDOCUMENTOPTIONS),
               QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
+}
+
+TEST(ListPane, WithoutAnAssistiveTechnologyItsAccessibleCountsNoCharacters)
+{
+    ASSERT_FALSE(QAccessible::isActive());
+    ListPane pane;
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&pane);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->object(), &pane);
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    // The editor's own one is a text interface, which counts characters.
+    EXPECT_EQ(accessible->textInterface(), nullptr);
 }
 
 TEST(ListPane, FollowsTheLineRulesOfTheCore)
