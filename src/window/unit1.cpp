@@ -157,10 +157,15 @@ TForm1::TForm1(AppServices &services, QWidget *parent) : QWidget(parent), m_serv
     setTabOrders();
     resize(950, 550);
     mmo1->setFocus(Qt::OtherFocusReason);
+    Form1 = this;
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
 
 void TForm1::createColumns()
 {

@@ -109,6 +109,16 @@ TEST_F(Window, ComponentsStandWhereTheLayoutPutsThem)
     EXPECT_EQ(form.mmo2, form.findChild<ListPane *>("mmo2"));
 }
 
+TEST(WindowLife, Form1IsTheWindowWhileItLives)
+{
+    ScriptedServices services;
+    {
+        TForm1 form(services);
+        EXPECT_EQ(Form1, &form);
+    }
+    EXPECT_EQ(Form1, nullptr);
+}
+
 TEST_F(Window, SideColumnsKeepTheirWidthAndTheBarItsHeightWhenResized)
 {
     form.resize(1200, 700);
