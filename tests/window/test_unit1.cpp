@@ -2,6 +2,7 @@
 
 #include "support/dragdrop.h"
 #include "support/scriptedservices.h"
+#include "support/summarybox.h"
 #include "support/tempdir.h"
 #include "textfiles/errors.h"
 #include "window/listpane.h"
@@ -181,16 +182,15 @@ TEST_F(Window, EachClearButtonEmptiesItsOwnPaneOnly)
 
 TEST_F(Window, ExtractionFillsTheResultPaneAndShowsTheSummary)
 {
-    form.mmo1->append("a?id=1\r\nb?id=2\r\nc\r\nd?id=2");
-    form.mmo2->append("x?id=2\r\ny?id=3");
+    // Counts that all differ, so that two swapped in the text show.
+    form.mmo1->append("a?id=1\r\nb?id=2\r\nc\r\nd?id=2\r\ne?id=3");
+    form.mmo2->append("x?id=2\r\ny?id=3\r\nz?id=4\r\nw?id=5");
     form.mmo3->append("old");
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 
     EXPECT_EQ(form.mmo3->wholeText(), "a?id=1\r\nc\r\n");
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, QStringLiteral("执行完毕！\r\n最新下载的宝贝地址一共有 4 个；\r\n"
-                                                     "上次下载的宝贝地址一共有 2 个；\r\n一共删除重复 2 个；\r\n"
-                                                     "处理完之后新的宝贝地址有 2 个。"));
+    EXPECT_EQ(services.boxes[0].text, summaryBoxText(5, 4, 3, 2));
     EXPECT_EQ(services.boxes[0].caption, QStringLiteral("提取最新宝贝地址"));
     EXPECT_EQ(services.boxes[0].kind, Kind::Information);
 }
@@ -205,14 +205,15 @@ TEST_F(Window, ExtractionWithAnEmptyInputPaneChangesNothing)
     EXPECT_TRUE(services.boxes.empty());
 }
 
-// Enough new lines that the extraction hands control to the event loop.
+// Enough new lines that the extraction hands control to the event loop: of
+// the 40000 latest lines one is among the 2 previous ones.
 void fillForLongRun(TForm1 &form)
 {
     std::string latest = "https://item.example.com/item.htm?id=100000";
     for (int i = 1; i < 40000; ++i)
         latest += "\r\nhttps://item.example.com/item.htm?id=" + std::to_string(100000 + i);
     form.mmo1->append(latest);
-    form.mmo2->append("https://item.example.com/item.htm?id=100000");
+    form.mmo2->append("https://item.example.com/item.htm?id=100000\r\nhttps://item.example.com/item.htm?id=99");
 }
 
 TEST_F(Window, DuringARunTheWindowIsLockedAndBusyAndAfterItTheFocusIsBackOnButton1)
@@ -235,7 +236,7 @@ TEST_F(Window, DuringARunTheWindowIsLockedAndBusyAndAfterItTheFocusIsBackOnButto
     EXPECT_EQ(form.mmo3->lineCount(), 39999u);
     EXPECT_EQ(form.mmo1->lineCount(), 40000u); // the typing went nowhere
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_TRUE(services.boxes[0].text.contains(QStringLiteral("处理完之后新的宝贝地址有 39999 个。")));
+    EXPECT_EQ(services.boxes[0].text, summaryBoxText(40000, 2, 1, 39999));
     EXPECT_FALSE(services.boxes[0].busyCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(form.mmo1->isReadOnly() || form.mmo2->isReadOnly() || form.mmo3->isReadOnly());
@@ -418,7 +419,7 @@ TEST_F(Window, TheResultPaneRefusesFilesAndNoFileIsImportedDuringARun)
 
     EXPECT_FALSE(entered);
     EXPECT_EQ(form.mmo1->lineCount(), 40000u);
-    EXPECT_EQ(form.mmo2->lineCount(), 1u);
+    EXPECT_EQ(form.mmo2->lineCount(), 2u);
     ASSERT_EQ(services.boxes.size(), 1u); // the summary alone
     EXPECT_FALSE(services.boxes[0].busyCursor);
 }
