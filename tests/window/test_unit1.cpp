@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,24 @@ TEST_F(Window, TabAndShiftTabWalkTheFocusOrderAlsoFromInsideAPane)
     EXPECT_EQ(seen, backward);
     for (ListPane *pane : {form.mmo1, form.mmo2, form.mmo3})
         EXPECT_EQ(pane->wholeText(), "");
+}
+
+TEST_F(Window, EnterReturnAndSpaceEachPressTheFocusedButton)
+{
+    // Nothing is queued, so the dialogs cancel and the panes are empty: each
+    // press does nothing more than be counted.
+    for (QPushButton *button : {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5,
+                                form.Button6, form.Button7}) {
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(button, Qt::Key_Space);
+        QTest::keyClick(button, Qt::Key_Return, Qt::ControlModifier); // not a press
+        EXPECT_EQ(clicked.size(), 3) << button->objectName().toStdString();
+    }
+    EXPECT_EQ(services.dialogs.size(), 9u); // three presses of each import and the export
+    EXPECT_TRUE(services.boxes.empty());
 }
 
 TEST_F(Window, EachClearButtonEmptiesItsOwnPaneOnly)
