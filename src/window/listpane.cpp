@@ -139,8 +139,13 @@ void ListPane::useUnstyledDocument()
 
 void ListPane::clear()
 {
-    UnrecordedChange change(*this);
-    SendScintilla(SCI_CLEARALL);
+    {
+        UnrecordedChange change(*this);
+        SendScintilla(SCI_CLEARALL);
+    }
+    // The editor only ever widens its horizontal range to the longest line it
+    // has painted; an empty pane starts narrow again and widens as before.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
 }
 
 void ListPane::reserve(std::size_t bytes)

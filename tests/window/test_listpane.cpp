@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
@@ -119,6 +120,26 @@ TEST(ListPane, AppendMovesCaretToEndDropsSelectionAndCannotBeUndone)
     EXPECT_GT(firstShown, 0);
     EXPECT_GE(caretLine, firstShown);
     EXPECT_LE(caretLine, firstShown + shown);
+}
+
+TEST(ListPane, TheHorizontalRangeFollowsTheTextAlsoAfterClearing)
+{
+    ListPane pane;
+    pane.resize(200, 100);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    // The editor widens its range, in pixels, as it paints longer lines.
+    auto rangeAfter = [&pane](const std::string &text) {
+        pane.append(text);
+        pane.viewport()->repaint();
+        return pane.SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTH);
+    };
+    const long longRange = rangeAfter(std::string(300, 'x'));
+    EXPECT_GT(longRange, pane.viewport()->width());
+    pane.clear();
+    EXPECT_EQ(pane.horizontalScrollBar()->maximum(), 0);
+    EXPECT_LT(rangeAfter("short"), pane.viewport()->width());
+    EXPECT_EQ(rangeAfter(std::string(300, 'x')), longRange);
 }
 
 TEST(ListPane, ReadOnlyForTheUserButNotForCommands)
