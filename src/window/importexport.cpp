@@ -10,6 +10,9 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMimeDatabase>
 
 #include <optional>
 #include <string>
@@ -43,11 +46,37 @@ QStringList saveFilters()
     return {filterEntry("文本文档 (*.txt)", "*.txt"), filterEntry("所有文件(*.*) ", "*")};
 }
 
+// Icons and type names for the dialogs' lists, from each entry's kind and
+// name alone. Qt's own guess both from a file's first bytes, and a file such
+// as /proc/kmsg makes its reader wait until the kernel logs something: typing
+// /proc into a dialog hung the program.
+class KindIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        return icon(info.isDir() ? Folder : File);
+    }
+
+    QString type(const QFileInfo &info) const override
+    {
+        // Qt names folders, drives and other kinds without reading them.
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+    }
+};
+
 // Shows a file dialog for one name, which need not exist, and returns it as a
 // full path, or nothing when the user cancels. The dialog is gone on return.
 std::optional<QString> chooseName(AppServices &services, QFileDialog::AcceptMode mode, const QStringList &filters)
 {
+    KindIconProvider icons; // outlives the dialog
     QFileDialog dialog;
+    dialog.setIconProvider(&icons);
     // Qt's own dialog everywhere, so that the filters and the missing-file
     // handling behave the same on every desktop; the commands ask about
     // replacing files themselves.

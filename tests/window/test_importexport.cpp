@@ -18,7 +18,9 @@
 
 #include <csignal>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -416,6 +418,92 @@ QStringList listedNames(QFileDialog &dialog)
         names << view->model()->index(row, 0, root).data().toString();
     names.sort();
     return names;
+}
+
+// Notes which files in one folder are opened, through inotify; the folder's own
+// listing is left out.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string &folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_watching = m_fd >= 0 && ::inotify_add_watch(m_fd, folder.c_str(), IN_OPEN) >= 0;
+    }
+    ~OpenWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenWatch(const OpenWatch &) = delete;
+    OpenWatch &operator=(const OpenWatch &) = delete;
+
+    bool watching() const { return m_watching; }
+
+    // The names of the files opened since the last call, in order.
+    Names opened()
+    {
+        Names names;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && !(event->mask & IN_ISDIR))
+                    names.emplace_back(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+private:
+    int m_fd;
+    bool m_watching = false;
+};
+
+// Asks the dialog's list for what a view draws for each file: its icon and,
+// in the detail view, its type.
+void askForIconsAndTypes(QFileDialog &dialog)
+{
+    QListView *view = fileListOf(dialog);
+    if (!view)
+        return;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        const QModelIndex name = view->model()->index(row, 0, root);
+        (void)name.data(Qt::DecorationRole);
+        (void)name.siblingAtColumn(2).data(Qt::DisplayRole);
+    }
+}
+
+TEST(RealFileDialog, ListingAFolderOpensNoneOfItsFiles)
+{
+    // Guessing a file's type from its contents would open it, and a file such
+    // as /proc/kmsg never answers: the dialog would hang the program.
+    TempDir dir;
+    const QStringList names = {"latest", "new.txt", "previous.list"}; // Qt knows the type of .txt alone
+    for (const QString &name : names)
+        writeBytes(dir.path(name.toStdString()), "https://item.example.com/item.htm?id=1\r\n");
+    OpenWatch watch(dir.path());
+    ASSERT_TRUE(watch.watching());
+    RealDialogs services;
+    StringLineList pane("text");
+    int listed = 0;
+    auto look = [&](QFileDialog &dialog) {
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.selectNameFilter(dialog.nameFilters().value(1)); // all files
+        dialog.setDirectory(qs(dir.path()));
+        if (QTest::qWaitFor([&] { return listedNames(dialog) == names; }))
+            ++listed;
+        askForIconsAndTypes(dialog);
+        dialog.reject();
+    };
+    whenModalShows<QFileDialog>(look);
+    ImportTextFile(pane, services);
+    whenModalShows<QFileDialog>(look);
+    ExportTextFile(pane, services);
+
+    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(watch.opened(), Names{});
 }
 
 TEST(RealFileDialog, ImportTakesATypedName)
