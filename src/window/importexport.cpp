@@ -47,9 +47,9 @@ QStringList saveFilters()
 }
 
 // Icons and type names for the dialogs' lists, from each entry's kind and
-// name alone. Qt's own guess both from a file's first bytes, and a file such
-// as /proc/kmsg makes its reader wait until the kernel logs something: typing
-// /proc into a dialog hung the program.
+// name alone. Qt's own provider guesses both from a file's first bytes, and a
+// file such as /proc/kmsg makes its reader wait until the kernel logs something:
+// typing /proc into a dialog hung the program.
 class KindIconProvider : public QFileIconProvider {
 public:
     using QFileIconProvider::icon;
