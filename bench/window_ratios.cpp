@@ -31,7 +31,7 @@ double secondsSince(Clock::time_point start)
 // Answers every box at once and notes how long the event loop went unserved.
 class BenchServices : public AppServices {
 public:
-    int messageBox(const QString &, const QString &, int flags) override { return flags == 0x24 ? 6 : 1; }
+    BoxAnswer messageBox(const QString &, const QString &, BoxKind kind) override { return defaultAnswer(kind); }
     void showError(const std::exception &e) override { std::fprintf(stderr, "error: %s\n", e.what()); }
     bool execFileDialog(QFileDialog &) override { return false; }
     void processPendingEvents() override

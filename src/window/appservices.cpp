@@ -77,32 +77,29 @@ protected:
     void closeEvent(QCloseEvent *e) override { e->ignore(); }
 };
 
-QMessageBox::Icon iconFor(int flags)
+QMessageBox::Icon iconFor(AppServices::BoxKind kind)
 {
-    switch (flags & 0xF0) {
-    case 0x10:
+    switch (kind) {
+    case AppServices::BoxKind::Error:
         return QMessageBox::Critical;
-    case 0x20:
+    case AppServices::BoxKind::Question:
         return QMessageBox::Question;
-    case 0x30:
-        return QMessageBox::Warning;
-    case 0x40:
+    case AppServices::BoxKind::Information:
         return QMessageBox::Information;
-    default:
-        return QMessageBox::NoIcon;
     }
+    return QMessageBox::NoIcon;
 }
 
 } // namespace
 
-int AppServices::messageBox(const QString &text, const QString &caption, int flags)
+AppServices::BoxAnswer AppServices::messageBox(const QString &text, const QString &caption, BoxKind kind)
 {
-    const bool yesNo = (flags & 0x0F) == 0x04;
+    const bool yesNo = asksYesNo(kind);
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 
     std::unique_ptr<QMessageBox> box = yesNo ? std::make_unique<YesNoBox>() : std::make_unique<QMessageBox>();
-    box->setIcon(iconFor(flags));
+    box->setIcon(iconFor(kind));
     box->setWindowTitle(caption);
     box->setTextFormat(Qt::PlainText);
     box->setText(shown);
@@ -119,16 +116,15 @@ int AppServices::messageBox(const QString &text, const QString &caption, int fla
     ActiveWindowKeeper keeper;
     CursorPause pause;
     box->exec();
-    QAbstractButton *clicked = box->clickedButton();
-    if (yesNo)
-        return clicked == box->button(QMessageBox::No) ? No : Yes;
-    return Ok;
+    if (yesNo && box->clickedButton() == box->button(QMessageBox::No))
+        return BoxAnswer::No;
+    return defaultAnswer(kind);
 }
 
 void AppServices::showError(const std::exception &e)
 {
     const std::string text = errorBoxText(errorMessage(e));
-    messageBox(QString::fromStdString(text), title(), Error);
+    messageBox(QString::fromStdString(text), title(), BoxKind::Error);
 }
 
 bool AppServices::execFileDialog(QFileDialog &dialog)

@@ -13,9 +13,11 @@ class QFileDialog;
 
 class AppServices {
 public:
-    // The flags the program passes to messageBox, and what it answers.
-    enum Flags { Information = 0x40, Question = 0x24, Error = 0x10 };
-    enum Answer { Ok = 1, Yes = 6, No = 7 };
+    // The boxes the program shows, and the buttons that close them. The values
+    // are the numbers the original platform gives them, so that a recorded box
+    // reads as there; nothing computes with them.
+    enum class BoxKind { Information = 0x40, Question = 0x24, Error = 0x10 };
+    enum class BoxAnswer { Ok = 1, Yes = 6, No = 7 };
 
     virtual ~AppServices() = default;
 
@@ -24,7 +26,12 @@ public:
     // in `text` starts a new line. In the Yes/No box Yes is the default and Esc
     // does nothing. Afterwards the window that was active is active again and
     // the focus is back where it was. A busy cursor is lifted while it waits.
-    virtual int messageBox(const QString &text, const QString &caption, int flags);
+    virtual BoxAnswer messageBox(const QString &text, const QString &caption, BoxKind kind);
+
+    // Whether a box of `kind` asks Yes or No rather than showing an Ok button.
+    static bool asksYesNo(BoxKind kind) { return kind == BoxKind::Question; }
+    // The answer of the default button of a box of `kind`: what Enter gives.
+    static BoxAnswer defaultAnswer(BoxKind kind) { return asksYesNo(kind) ? BoxAnswer::Yes : BoxAnswer::Ok; }
 
     // The default display of errors: an Error box with title() as caption and
     // the error's message by errorBoxText. The program then goes on.

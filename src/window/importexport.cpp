@@ -6,11 +6,13 @@
 #include "textfiles/filereader.h"
 #include "textfiles/safewriter.h"
 #include "window/appservices.h"
+#include "window/qtfiledialog.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QLineEdit>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMimeDatabase>
 
 #include <optional>
 #include <string>
@@ -44,27 +46,37 @@ QStringList saveFilters()
     return {filterEntry("文本文档 (*.txt)", "*.txt"), filterEntry("所有文件(*.*) ", "*")};
 }
 
-// Picking a filter entry in Qt's save dialog swaps a typed name's extension
-// for the entry's; here the entry has no effect on the name. Qt's handler is
-// replaced by one that filters the same way and puts the typed name back.
-void keepNameWhenFilterChanges(QFileDialog &dialog)
-{
-    auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
-    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    if (!combo || !edit || !QObject::disconnect(combo, SIGNAL(activated(int)), &dialog, SLOT(_q_useNameFilter(int))))
-        return;
-    QObject::connect(combo, &QComboBox::activated, &dialog, [&dialog, edit](int index) {
-        const QString typed = edit->text();
-        dialog.selectNameFilter(dialog.nameFilters().value(index));
-        edit->setText(typed);
-    });
-}
+// Icons and type names for the dialogs' lists, from each entry's kind and
+// name alone. Qt's own provider guesses both from a file's first bytes, and a
+// file such as /proc/kmsg makes its reader wait until the kernel logs something:
+// typing /proc into a dialog hung the program.
+class KindIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        return icon(info.isDir() ? Folder : File);
+    }
+
+    QString type(const QFileInfo &info) const override
+    {
+        // Qt names folders, drives and other kinds without reading them.
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+    }
+};
 
 // Shows a file dialog for one name, which need not exist, and returns it as a
 // full path, or nothing when the user cancels. The dialog is gone on return.
 std::optional<QString> chooseName(AppServices &services, QFileDialog::AcceptMode mode, const QStringList &filters)
 {
+    KindIconProvider icons; // outlives the dialog
     QFileDialog dialog;
+    dialog.setIconProvider(&icons);
     // Qt's own dialog everywhere, so that the filters and the missing-file
     // handling behave the same on every desktop; the commands ask about
     // replacing files themselves.
@@ -74,7 +86,7 @@ std::optional<QString> chooseName(AppServices &services, QFileDialog::AcceptMode
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
     if (mode == QFileDialog::AcceptSave)
-        keepNameWhenFilterChanges(dialog);
+        keepTypedNameWhenFilterChanges(dialog);
     if (!services.execFileDialog(dialog))
         return std::nullopt;
     return dialog.selectedFiles().value(0);
@@ -99,7 +111,8 @@ void importNamedFile(LineList &pane, const QString &name, AppServices &services)
 {
     const std::string path = localName(name);
     if (!fileExists(path)) {
-        services.messageBox(QStringLiteral("文件不存在，请重新选择！"), tipCaption(), AppServices::Information);
+        services.messageBox(QStringLiteral("文件不存在，请重新选择！"), tipCaption(),
+                            AppServices::BoxKind::Information);
         return;
     }
     pane.append(loadTextFile(path));
@@ -113,18 +126,19 @@ void ExportTextFile(LineList &pane, AppServices &services)
         if (!chosen)
             return;
         const std::string name = withTxtExtension(localName(*chosen));
-        if (fileExists(name) && services.messageBox(QStringLiteral("文件已存在，是否覆盖?"), tipCaption(),
-                                                    AppServices::Question) != AppServices::Yes)
+        if (fileExists(name) &&
+            services.messageBox(QStringLiteral("文件已存在，是否覆盖?"), tipCaption(),
+                                AppServices::BoxKind::Question) != AppServices::BoxAnswer::Yes)
             return;
         // A folder that cannot be created shows up as the create error below,
         // which names the file.
         createFolders(folderPart(name));
         writeFileSafely(name, pane.textView());
-        services.messageBox(QStringLiteral("导出成功！"), tipCaption(), AppServices::Information);
+        services.messageBox(QStringLiteral("导出成功！"), tipCaption(), AppServices::BoxKind::Information);
         return;
     } catch (const std::exception &e) {
         failure = errorMessage(e);
     }
     const std::string text = "导出失败！原因：" + failure + "\r\n请重试，仍有问题请联系软件开发商！";
-    services.messageBox(QString::fromStdString(text), tipCaption(), AppServices::Information);
+    services.messageBox(QString::fromStdString(text), tipCaption(), AppServices::BoxKind::Information);
 }

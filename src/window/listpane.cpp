@@ -32,17 +32,18 @@ QAccessibleInterface *plainPaneAccessible(const QString &, QObject *object)
     return nullptr;
 }
 
-// Installed when the program loads, ahead of the factory that the widget
-// installs when the first one is built, so that it is asked first.
-void installPlainPaneAccessible()
+// Qt asks the factories for the pane's own class before its base classes, and
+// the editor's factory answers only for its base class, so this one decides for
+// every pane whenever it was installed. Installed by the first pane, so that
+// only a process that makes panes carries it.
+void installPlainPaneAccessibleOnce()
 {
-    QAccessible::installFactory(plainPaneAccessible);
+    static const bool installed = [] {
+        QAccessible::installFactory(plainPaneAccessible);
+        return true;
+    }();
+    (void)installed;
 }
-Q_CONSTRUCTOR_FUNCTION(installPlainPaneAccessible)
-
-} // namespace
-
-namespace {
 
 // Lets the pane change its text while it is read-only for the user, and keeps
 // the change out of the undo history: an undo step holding a whole import or
@@ -93,6 +94,7 @@ QString editText(const QsciScintilla &pane, const char *source, QsciCommand::Com
 
 ListPane::ListPane(QWidget *parent) : QsciScintilla(parent)
 {
+    installPlainPaneAccessibleOnce();
     configure();
 }
 
@@ -137,8 +139,13 @@ void ListPane::useUnstyledDocument()
 
 void ListPane::clear()
 {
-    UnrecordedChange change(*this);
-    SendScintilla(SCI_CLEARALL);
+    {
+        UnrecordedChange change(*this);
+        SendScintilla(SCI_CLEARALL);
+    }
+    // The editor only ever widens its horizontal range to the longest line it
+    // has painted; an empty pane starts narrow again and widens as before.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
 }
 
 void ListPane::reserve(std::size_t bytes)

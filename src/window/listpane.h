@@ -34,7 +34,6 @@ public:
     // filesDropped) or refused. Either way a file drag never inserts text, and
     // a read-only pane refuses it.
     void setTakesDroppedFiles(bool takes) { m_takesDroppedFiles = takes; }
-    bool takesDroppedFiles() const { return m_takesDroppedFiles; }
 
     // The local files that `data` names, in its order; other addresses are left out.
     static QStringList localFiles(const QMimeData *data);

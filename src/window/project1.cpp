@@ -18,8 +18,6 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("newaddresses"));
     AppServices services;
     return runProgram(app, services, [&services]() -> std::unique_ptr<QWidget> {
-        auto window = std::make_unique<TForm1>(services);
-        Form1 = window.get();
-        return window;
+        return std::make_unique<TForm1>(services);
     });
 }

@@ -3,8 +3,10 @@
 #include "window/appservices.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 
@@ -35,6 +37,41 @@ QIcon programIcon()
     return QIcon(QStringLiteral(":/icons/newaddresses.png"));
 }
 
+namespace {
+
+// How long a shown window waits for a window manager's frame.
+constexpr int kFrameWaitMs = 2000;
+
+// Centres the window once more when the window manager has put its frame
+// round it: only then is the frame's size known, and a window centred by its
+// client area alone stands low by half the title bar. Lets go after that, or
+// when no frame has come in time, as without a window manager.
+class CentreOnceFramed : public QObject {
+public:
+    explicit CentreOnceFramed(QWidget &window) : QObject(&window), m_window(window)
+    {
+        window.installEventFilter(this);
+        QTimer::singleShot(kFrameWaitMs, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+        if (placed && m_window.frameGeometry().size() != m_window.size()) {
+            m_window.removeEventFilter(this);
+            centreOnScreen(m_window);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+};
+
+} // namespace
+
 void centreOnScreen(QWidget &window)
 {
     QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
@@ -59,6 +96,7 @@ int runProgram(QApplication &app, AppServices &services,
     }
     centreOnScreen(*window);
     window->show();
-    centreOnScreen(*window); // again, now that the frame's size may be known
+    centreOnScreen(*window); // again, in case the frame's size is known already
+    new CentreOnceFramed(*window);
     return app.exec();
 }

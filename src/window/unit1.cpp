@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -52,6 +53,30 @@ constexpr int kWindowFontPixels = 16;
 constexpr int kPaneFontPixels = 12;
 constexpr int kSideColumnWidth = 315;
 constexpr int kButtonBarHeight = 41;
+
+// Return and Enter press the focused button, as Space does, which is what
+// users of the original window are used to; Qt's buttons take Enter only as
+// a dialog's default button. A held key presses once.
+class EnterPressesButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!enter || !button)
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
 
 QWidget *makePanel(QWidget *parent, const char *name)
 {
@@ -157,10 +182,15 @@ TForm1::TForm1(AppServices &services, QWidget *parent) : QWidget(parent), m_serv
     setTabOrders();
     resize(950, 550);
     mmo1->setFocus(Qt::OtherFocusReason);
+    Form1 = this;
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
 
 void TForm1::createColumns()
 {
@@ -213,6 +243,9 @@ void TForm1::createButtonBar()
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
     connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    auto *enter = new EnterPressesButton(this);
+    for (QPushButton *button : {Button1, Button2, Button3, Button4, Button5, Button6, Button7})
+        button->installEventFilter(enter);
 
     // The side columns keep their width, the middle one takes the rest, and the
     // button bar spans the bottom under all three.
@@ -257,7 +290,8 @@ void TForm1::runExtraction()
     }
     if (!summary)
         return;
-    m_services.messageBox(QString::fromStdString(summaryText(*summary)), windowTitle(), AppServices::Information);
+    m_services.messageBox(QString::fromStdString(summaryText(*summary)), windowTitle(),
+                          AppServices::BoxKind::Information);
 }
 
 void TForm1::runBusy(const std::function<void()> &command)

@@ -80,5 +80,6 @@ private:
     bool m_closeRequested = false;
 };
 
-// The program's one window, set during start-up.
+// The program's window while it exists: set when it is built, nullptr again
+// once it is gone.
 extern TForm1 *Form1;

@@ -1,19 +1,51 @@
 #include "support/scriptedservices.h"
 
 #include "textfiles/errors.h"
+#include "window/qtfiledialog.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
 
-int ScriptedServices::messageBox(const QString &text, const QString &caption, int flags)
+void PrintTo(AppServices::BoxKind kind, std::ostream *os)
 {
-    boxes.push_back({text, caption, flags, QGuiApplication::overrideCursor() != nullptr});
-    if (!boxAnswers.empty()) {
-        const int answer = boxAnswers.front();
-        boxAnswers.pop_front();
-        return answer;
+    switch (kind) {
+    case AppServices::BoxKind::Information:
+        *os << "Information";
+        return;
+    case AppServices::BoxKind::Question:
+        *os << "Question";
+        return;
+    case AppServices::BoxKind::Error:
+        *os << "Error";
+        return;
     }
-    return (flags & 0x0F) == 0x04 ? Yes : Ok;
+    *os << "BoxKind " << static_cast<int>(kind);
+}
+
+void PrintTo(AppServices::BoxAnswer answer, std::ostream *os)
+{
+    switch (answer) {
+    case AppServices::BoxAnswer::Ok:
+        *os << "Ok";
+        return;
+    case AppServices::BoxAnswer::Yes:
+        *os << "Yes";
+        return;
+    case AppServices::BoxAnswer::No:
+        *os << "No";
+        return;
+    }
+    *os << "BoxAnswer " << static_cast<int>(answer);
+}
+
+AppServices::BoxAnswer ScriptedServices::messageBox(const QString &text, const QString &caption, BoxKind kind)
+{
+    boxes.push_back({text, caption, kind, QGuiApplication::overrideCursor() != nullptr});
+    if (boxAnswers.empty())
+        return defaultAnswer(kind);
+    const BoxAnswer answer = boxAnswers.front();
+    boxAnswers.pop_front();
+    return answer;
 }
 
 void ScriptedServices::showError(const std::exception &e)
@@ -34,7 +66,7 @@ bool ScriptedServices::execFileDialog(QFileDialog &dialog)
         return false;
     // As if typed into the name field: selectFile would cut an absolute name
     // against the dialog's folder when the name's own folder does not exist.
-    if (auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+    if (QLineEdit *edit = nameFieldOf(dialog))
         edit->setText(*answer);
     else
         dialog.selectFile(*answer);

@@ -11,16 +11,21 @@
 
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Names in failure messages instead of the bytes of an enum.
+void PrintTo(AppServices::BoxKind kind, std::ostream *os);
+void PrintTo(AppServices::BoxAnswer answer, std::ostream *os);
 
 class ScriptedServices : public AppServices {
 public:
     struct Box {
         QString text;
         QString caption;
-        int flags = 0;
+        BoxKind kind = BoxKind::Information;
         bool busyCursor = false; // a busy cursor was on when it was asked for
     };
     struct Dialog {
@@ -32,9 +37,9 @@ public:
         bool busyCursor = false;
     };
 
-    // Answers for the next boxes; a box with nothing queued answers Ok, or Yes
-    // for a Yes/No box.
-    std::deque<int> boxAnswers;
+    // Answers for the next boxes; a box with nothing queued answers as its
+    // default button would: Ok, or Yes for a Yes/No box.
+    std::deque<BoxAnswer> boxAnswers;
     // Answers for the next file dialogs: a path accepts the dialog with that
     // name typed into it, nullopt cancels it. Nothing queued cancels.
     std::deque<std::optional<QString>> dialogAnswers;
@@ -46,7 +51,7 @@ public:
     std::vector<Dialog> dialogs;
     int pendingEventCalls = 0;
 
-    int messageBox(const QString &text, const QString &caption, int flags) override;
+    BoxAnswer messageBox(const QString &text, const QString &caption, BoxKind kind) override;
     void showError(const std::exception &e) override;
     bool execFileDialog(QFileDialog &dialog) override;
     void processPendingEvents() override;

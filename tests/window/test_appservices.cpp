@@ -18,6 +18,9 @@
 
 namespace {
 
+using Kind = AppServices::BoxKind;
+using Answer = AppServices::BoxAnswer;
+
 TEST(ErrorBoxText, AddsFullStopOnlyAfterCharactersAboveIt)
 {
     const struct {
@@ -67,7 +70,7 @@ TEST(ShowError, ErrorBoxWithTitleCaptionAndFullStopRule)
 
     ASSERT_EQ(services.boxes.size(), 3u);
     EXPECT_EQ(services.boxes[0].text, "Cannot open file \"/tmp/x\". No such file or directory.");
-    EXPECT_EQ(services.boxes[0].flags, AppServices::Error);
+    EXPECT_EQ(services.boxes[0].kind, Kind::Error);
     EXPECT_EQ(services.boxes[0].caption, services.title());
     EXPECT_EQ(services.boxes[1].text, "Out of memory.");
     EXPECT_EQ(services.boxes[2].text, QStringLiteral("已经结束."));
@@ -100,7 +103,7 @@ struct BoxSeen {
     bool openAfterEscape = false;
 };
 
-int showAndPress(int flags, std::vector<int> keys, BoxSeen &seen, const QString &text = QStringLiteral("a\r\nb"))
+Answer showAndPress(Kind kind, std::vector<int> keys, BoxSeen &seen, const QString &text = QStringLiteral("a\r\nb"))
 {
     whenModalShows<QMessageBox>([&seen, keys](QMessageBox &box) {
         seen.shown = true;
@@ -116,17 +119,17 @@ int showAndPress(int flags, std::vector<int> keys, BoxSeen &seen, const QString 
         }
     });
     AppServices services;
-    return services.messageBox(text, QStringLiteral("提示"), flags);
+    return services.messageBox(text, QStringLiteral("提示"), kind);
 }
 
 TEST(RealMessageBox, OkBoxesCloseWithEnterOrEscapeAndAnswerOk)
 {
-    for (int flags : {0x40, 0x10}) {
+    for (Kind kind : {Kind::Information, Kind::Error}) {
         for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
             BoxSeen seen;
-            EXPECT_EQ(showAndPress(flags, {key}, seen), AppServices::Ok) << flags << " " << key;
+            EXPECT_EQ(showAndPress(kind, {key}, seen), Answer::Ok) << testing::PrintToString(kind) << " " << key;
             ASSERT_TRUE(seen.shown);
-            EXPECT_EQ(seen.icon, flags == 0x40 ? QMessageBox::Information : QMessageBox::Critical);
+            EXPECT_EQ(seen.icon, kind == Kind::Information ? QMessageBox::Information : QMessageBox::Critical);
             EXPECT_EQ(seen.text, "a\nb");
             EXPECT_EQ(seen.caption, QStringLiteral("提示"));
             EXPECT_TRUE(seen.parentless);
@@ -138,19 +141,18 @@ TEST(RealMessageBox, OkBoxesCloseWithEnterOrEscapeAndAnswerOk)
 TEST(RealMessageBox, YesNoBoxIgnoresEscapeAndDefaultsToYes)
 {
     BoxSeen seen;
-    EXPECT_EQ(showAndPress(0x24, {Qt::Key_Escape, Qt::Key_Return}, seen), AppServices::Yes);
+    EXPECT_EQ(showAndPress(Kind::Question, {Qt::Key_Escape, Qt::Key_Return}, seen), Answer::Yes);
     EXPECT_TRUE(seen.openAfterEscape);
     EXPECT_EQ(seen.icon, QMessageBox::Question);
 
-    int answer = 0;
     whenModalShows<QMessageBox>([](QMessageBox &box) {
         box.close(); // the close box does nothing either
         if (box.isVisible())
             box.button(QMessageBox::No)->click();
     });
     AppServices services;
-    answer = services.messageBox(QStringLiteral("覆盖?"), QStringLiteral("提示"), 0x24);
-    EXPECT_EQ(answer, AppServices::No);
+    const Answer answer = services.messageBox(QStringLiteral("覆盖?"), QStringLiteral("提示"), Kind::Question);
+    EXPECT_EQ(answer, Answer::No);
 }
 
 TEST(RealMessageBox, ActiveWindowAndFocusComeBack)
@@ -167,7 +169,7 @@ TEST(RealMessageBox, ActiveWindowAndFocusComeBack)
     second->setFocus();
 
     BoxSeen seen;
-    showAndPress(0x40, {Qt::Key_Return}, seen);
+    showAndPress(Kind::Information, {Qt::Key_Return}, seen);
     ASSERT_TRUE(seen.shown);
     QTest::qWait(0);
     EXPECT_EQ(QApplication::activeWindow(), &window);
@@ -215,7 +217,7 @@ TEST(BusyCursor, RealBoxesAndFileDialogsLiftItWhileTheyWait)
         liftedInBox = QGuiApplication::overrideCursor() == nullptr;
         QTest::keyClick(&box, Qt::Key_Return);
     });
-    services.messageBox(QStringLiteral("文件不存在，请重新选择！"), QStringLiteral("提示"), AppServices::Information);
+    services.messageBox(QStringLiteral("文件不存在，请重新选择！"), QStringLiteral("提示"), Kind::Information);
     EXPECT_TRUE(liftedInBox);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);

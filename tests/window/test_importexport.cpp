@@ -7,6 +7,7 @@
 #include "support/scriptedservices.h"
 #include "support/smallmount.h"
 #include "support/tempdir.h"
+#include "window/qtfiledialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,9 +18,14 @@
 
 #include <csignal>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
+
+using Kind = AppServices::BoxKind;
+using Answer = AppServices::BoxAnswer;
 
 using Names = std::vector<std::string>;
 
@@ -146,7 +152,7 @@ TEST_F(ImportExport, ANameThatIsNoFileShowsTheMissingFileMessageOnce)
         ASSERT_EQ(services.boxes.size(), 1u) << name;
         EXPECT_EQ(services.boxes[0].text, kMissing);
         EXPECT_EQ(services.boxes[0].caption, kTip);
-        EXPECT_EQ(services.boxes[0].flags, 0x40);
+        EXPECT_EQ(services.boxes[0].kind, Kind::Information);
     }
 }
 
@@ -201,13 +207,13 @@ TEST_F(ImportExport, TheExistenceTestAndTheQuestionConcernTheExtendedName)
 
     // Now new.txt exists, and the question is about it.
     services.boxes.clear();
-    services.boxAnswers = {AppServices::No};
+    services.boxAnswers = {Answer::No};
     writeBytes(dir.path("new.txt"), "old");
     exportAs(pane, "new");
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, kOverwrite);
     EXPECT_EQ(services.boxes[0].caption, kTip);
-    EXPECT_EQ(services.boxes[0].flags, 0x24);
+    EXPECT_EQ(services.boxes[0].kind, Kind::Question);
     EXPECT_EQ(readBytes(dir.path("new.txt")), "old");
 
     // A folder named like the extended name is no file: no question, and the
@@ -218,7 +224,7 @@ TEST_F(ImportExport, TheExistenceTestAndTheQuestionConcernTheExtendedName)
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text,
               failureText("Cannot create file \"" + dir.path("box.txt") + "\". Is a directory"));
-    EXPECT_EQ(services.boxes[0].flags, 0x40);
+    EXPECT_EQ(services.boxes[0].kind, Kind::Information);
     EXPECT_EQ(folderEntries(dir.path("box.txt")), Names{});
 }
 
@@ -229,7 +235,7 @@ TEST_F(ImportExport, YesReplacesTheOldFileWholeAndKeepsItsPermissions)
     ::chmod(target.c_str(), 0640);
     StringLineList pane;
     pane.append("short");
-    services.boxAnswers = {AppServices::Yes};
+    services.boxAnswers = {Answer::Yes};
     exportAs(pane, "old.txt");
 
     EXPECT_EQ(readBytes(target), "short\r\n");
@@ -271,7 +277,7 @@ TEST_F(ImportExport, AFileWhereAFolderShouldBeGivesTheCreateError)
     EXPECT_EQ(services.boxes[0].text,
               failureText("Cannot create file \"" + dir.path("file/sub/out.txt") + "\". Not a directory"));
     EXPECT_EQ(services.boxes[0].caption, kTip);
-    EXPECT_EQ(services.boxes[0].flags, 0x40);
+    EXPECT_EQ(services.boxes[0].kind, Kind::Information);
     EXPECT_EQ(readBytes(dir.path("file")), "x");
 }
 
@@ -307,7 +313,7 @@ TEST_F(ImportExport, AShortWriteShowsTheWriteErrorAndKeepsTheOldFile)
     const std::string target = dir.path("old.txt");
     writeBytes(target, "the old content");
     StringLineList pane(std::string(100, 'n'));
-    services.boxAnswers = {AppServices::Yes};
+    services.boxAnswers = {Answer::Yes};
     bool limited = false;
     {
         FileSizeLimit limit(10);
@@ -316,7 +322,7 @@ TEST_F(ImportExport, AShortWriteShowsTheWriteErrorAndKeepsTheOldFile)
     }
     ASSERT_TRUE(limited);
     EXPECT_EQ(boxTexts(), (std::vector<QString>{kOverwrite, failureText("Stream write error")}));
-    EXPECT_EQ(services.boxes[1].flags, 0x40);
+    EXPECT_EQ(services.boxes[1].kind, Kind::Information);
     EXPECT_EQ(readBytes(target), "the old content");
     EXPECT_EQ(folderEntries(dir.path()), Names{"old.txt"});
 }
@@ -365,11 +371,11 @@ TEST_F(ImportExport, AFullDiskShowsTheWriteErrorAndKeepsTheOldFile)
         GTEST_SKIP() << tmpfs.reason();
     writeBytes(disk + "/old.txt", "the old content");
     StringLineList pane(std::string(200 * 1024, 'n'));
-    services.boxAnswers = {AppServices::Yes};
+    services.boxAnswers = {Answer::Yes};
     exportAs(pane, "disk/old.txt");
 
     EXPECT_EQ(boxTexts(), (std::vector<QString>{kOverwrite, failureText("Stream write error")}));
-    EXPECT_EQ(services.boxes.back().flags, 0x40);
+    EXPECT_EQ(services.boxes.back().kind, Kind::Information);
     EXPECT_EQ(readBytes(disk + "/old.txt"), "the old content");
     EXPECT_EQ(folderEntries(disk), Names{"old.txt"});
 }
@@ -394,7 +400,7 @@ public:
 QStringList comboTexts(QFileDialog &dialog)
 {
     QStringList texts;
-    if (auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+    if (QComboBox *combo = typeBoxOf(dialog))
         for (int i = 0; i < combo->count(); ++i)
             texts << combo->itemText(i);
     return texts;
@@ -403,7 +409,7 @@ QStringList comboTexts(QFileDialog &dialog)
 // The names the dialog lists, once its folder has been read.
 QStringList listedNames(QFileDialog &dialog)
 {
-    auto *view = dialog.findChild<QListView *>(QStringLiteral("listView"));
+    QListView *view = fileListOf(dialog);
     QStringList names;
     if (!view)
         return names;
@@ -412,6 +418,92 @@ QStringList listedNames(QFileDialog &dialog)
         names << view->model()->index(row, 0, root).data().toString();
     names.sort();
     return names;
+}
+
+// Notes which files in one folder are opened, through inotify; the folder's own
+// listing is left out.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string &folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_watching = m_fd >= 0 && ::inotify_add_watch(m_fd, folder.c_str(), IN_OPEN) >= 0;
+    }
+    ~OpenWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenWatch(const OpenWatch &) = delete;
+    OpenWatch &operator=(const OpenWatch &) = delete;
+
+    bool watching() const { return m_watching; }
+
+    // The names of the files opened since the last call, in order.
+    Names opened()
+    {
+        Names names;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && !(event->mask & IN_ISDIR))
+                    names.emplace_back(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+private:
+    int m_fd;
+    bool m_watching = false;
+};
+
+// Asks the dialog's list for what a view draws for each file: its icon and,
+// in the detail view, its type.
+void askForIconsAndTypes(QFileDialog &dialog)
+{
+    QListView *view = fileListOf(dialog);
+    if (!view)
+        return;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        const QModelIndex name = view->model()->index(row, 0, root);
+        (void)name.data(Qt::DecorationRole);
+        (void)name.siblingAtColumn(2).data(Qt::DisplayRole);
+    }
+}
+
+TEST(RealFileDialog, ListingAFolderOpensNoneOfItsFiles)
+{
+    // Guessing a file's type from its contents would open it, and a file such
+    // as /proc/kmsg never answers: the dialog would hang the program.
+    TempDir dir;
+    const QStringList names = {"latest", "new.txt", "previous.list"}; // Qt knows the type of .txt alone
+    for (const QString &name : names)
+        writeBytes(dir.path(name.toStdString()), "https://item.example.com/item.htm?id=1\r\n");
+    OpenWatch watch(dir.path());
+    ASSERT_TRUE(watch.watching());
+    RealDialogs services;
+    StringLineList pane("text");
+    int listed = 0;
+    auto look = [&](QFileDialog &dialog) {
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.selectNameFilter(dialog.nameFilters().value(1)); // all files
+        dialog.setDirectory(qs(dir.path()));
+        if (QTest::qWaitFor([&] { return listedNames(dialog) == names; }))
+            ++listed;
+        askForIconsAndTypes(dialog);
+        dialog.reject();
+    };
+    whenModalShows<QFileDialog>(look);
+    ImportTextFile(pane, services);
+    whenModalShows<QFileDialog>(look);
+    ExportTextFile(pane, services);
+
+    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(watch.opened(), Names{});
 }
 
 TEST(RealFileDialog, ImportTakesATypedName)
@@ -423,7 +515,7 @@ TEST(RealFileDialog, ImportTakesATypedName)
     QStringList shownFilters;
     whenModalShows<QFileDialog>([&](QFileDialog &dialog) {
         shownFilters = comboTexts(dialog);
-        QLineEdit *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QLineEdit *edit = nameFieldOf(dialog);
         // As for a user, the name field has the focus: Qt's dialog follows the
         // typed path in its list only then.
         dialog.activateWindow();
@@ -452,7 +544,7 @@ TEST(RealFileDialog, AllFilesListsNamesWithAndWithoutADot)
         const QStringList four = {"B.TXT", "a.txt", "c.doc", "nodot"};
         (void)QTest::qWaitFor([&] { return listedNames(dialog).size() == 2; });
         textFiles = listedNames(dialog);
-        QTest::keyClick(dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo")), Qt::Key_Down);
+        QTest::keyClick(typeBoxOf(dialog), Qt::Key_Down);
         (void)QTest::qWaitFor([&] { return listedNames(dialog) == four; });
         allFiles = listedNames(dialog);
         dialog.reject();
@@ -474,8 +566,8 @@ TEST(RealFileDialog, ExportTakesANameInNewFoldersAndTheFilterLeavesItAlone)
     whenModalShows<QFileDialog>([&](QFileDialog &dialog) {
         dialog.setDirectory(qs(dir.path()));
         shownFilters = comboTexts(dialog);
-        QLineEdit *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        QLineEdit *edit = nameFieldOf(dialog);
+        QComboBox *combo = typeBoxOf(dialog);
         QTest::keyClicks(edit, QStringLiteral("new/folder/name.doc"));
         QTest::keyClick(combo, Qt::Key_Down);
         QTest::keyClick(combo, Qt::Key_Up);

@@ -2,10 +2,12 @@
 #include "support/qtprinters.h"
 #include "window/listpane.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
@@ -44,6 +46,18 @@ TEST(ListPane, IsAPlainCrLfMemo)
     // An unstyled document: the lines, not styles, are all a pane keeps.
     EXPECT_EQ(pane.SendScintilla(QsciScintillaBase::SCI_GETDOCUMENTOPTIONS),
               QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
+}
+
+TEST(ListPane, WithoutAnAssistiveTechnologyItsAccessibleCountsNoCharacters)
+{
+    ASSERT_FALSE(QAccessible::isActive());
+    ListPane pane;
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&pane);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->object(), &pane);
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    // The editor's own one is a text interface, which counts characters.
+    EXPECT_EQ(accessible->textInterface(), nullptr);
 }
 
 TEST(ListPane, FollowsTheLineRulesOfTheCore)
@@ -106,6 +120,26 @@ TEST(ListPane, AppendMovesCaretToEndDropsSelectionAndCannotBeUndone)
     EXPECT_GT(firstShown, 0);
     EXPECT_GE(caretLine, firstShown);
     EXPECT_LE(caretLine, firstShown + shown);
+}
+
+TEST(ListPane, TheHorizontalRangeFollowsTheTextAlsoAfterClearing)
+{
+    ListPane pane;
+    pane.resize(200, 100);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    // The editor widens its range, in pixels, as it paints longer lines.
+    auto rangeAfter = [&pane](const std::string &text) {
+        pane.append(text);
+        pane.viewport()->repaint();
+        return pane.SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTH);
+    };
+    const long longRange = rangeAfter(std::string(300, 'x'));
+    EXPECT_GT(longRange, pane.viewport()->width());
+    pane.clear();
+    EXPECT_EQ(pane.horizontalScrollBar()->maximum(), 0);
+    EXPECT_LT(rangeAfter("short"), pane.viewport()->width());
+    EXPECT_EQ(rangeAfter(std::string(300, 'x')), longRange);
 }
 
 TEST(ListPane, ReadOnlyForTheUserButNotForCommands)

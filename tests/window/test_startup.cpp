@@ -1,6 +1,7 @@
 #include "window/startup.h"
 
 #include "support/scriptedservices.h"
+#include "support/summarybox.h"
 #include "textfiles/errors.h"
 #include "window/listpane.h"
 #include "window/unit1.h"
@@ -28,7 +29,7 @@ TEST(Startup, WindowThatCannotBeBuiltShowsAnErrorAndEndsWithOne)
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, "Out of memory.");
     EXPECT_EQ(services.boxes[0].caption, services.title());
-    EXPECT_EQ(services.boxes[0].flags, 0x10);
+    EXPECT_EQ(services.boxes[0].kind, AppServices::BoxKind::Error);
 }
 
 TEST(Startup, WindowStartsCentredWithFocusInTheLatestPaneAndClosingEndsWithZero)
@@ -66,7 +67,7 @@ TEST(Startup, ClosingDuringAnExtractionEndsAfterTheSummaryWithZero)
         for (int i = 1; i < 50000; ++i)
             latest += "\r\nhttps://item.example.com/item.htm?id=" + std::to_string(i);
         shown->mmo1->append(latest);
-        shown->mmo2->append("id=0");
+        shown->mmo2->append("id=0\r\nid=900000");
         shown->Button1->click();
     });
     const int code = runProgram(*static_cast<QApplication *>(qApp), services, [&]() -> std::unique_ptr<QWidget> {
@@ -77,7 +78,7 @@ TEST(Startup, ClosingDuringAnExtractionEndsAfterTheSummaryWithZero)
     EXPECT_EQ(code, 0);
     EXPECT_GT(services.pendingEventCalls, 0);
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_TRUE(services.boxes[0].text.endsWith(QStringLiteral("处理完之后新的宝贝地址有 49999 个。")));
+    EXPECT_EQ(services.boxes[0].text, summaryBoxText(50000, 2, 1, 49999));
 }
 
 TEST(Startup, QtTextsFollowTheLanguageThroughQtsTranslations)

@@ -2,6 +2,7 @@
 
 #include "support/dragdrop.h"
 #include "support/scriptedservices.h"
+#include "support/summarybox.h"
 #include "support/tempdir.h"
 #include "textfiles/errors.h"
 #include "window/listpane.h"
@@ -10,6 +11,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,9 @@
 #include <tuple>
 
 namespace {
+
+using Kind = AppServices::BoxKind;
+using Answer = AppServices::BoxAnswer;
 
 class Window : public ::testing::Test {
 protected:
@@ -106,6 +111,16 @@ TEST_F(Window, ComponentsStandWhereTheLayoutPutsThem)
     EXPECT_EQ(form.mmo2, form.findChild<ListPane *>("mmo2"));
 }
 
+TEST(WindowLife, Form1IsTheWindowWhileItLives)
+{
+    ScriptedServices services;
+    {
+        TForm1 form(services);
+        EXPECT_EQ(Form1, &form);
+    }
+    EXPECT_EQ(Form1, nullptr);
+}
+
 TEST_F(Window, SideColumnsKeepTheirWidthAndTheBarItsHeightWhenResized)
 {
     form.resize(1200, 700);
@@ -144,6 +159,24 @@ TEST_F(Window, TabAndShiftTabWalkTheFocusOrderAlsoFromInsideAPane)
         EXPECT_EQ(pane->wholeText(), "");
 }
 
+TEST_F(Window, EnterReturnAndSpaceEachPressTheFocusedButton)
+{
+    // Nothing is queued, so the dialogs cancel and the panes are empty: each
+    // press does nothing more than be counted.
+    for (QPushButton *button : {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5,
+                                form.Button6, form.Button7}) {
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(button, Qt::Key_Space);
+        QTest::keyClick(button, Qt::Key_Return, Qt::ControlModifier); // not a press
+        EXPECT_EQ(clicked.size(), 3) << button->objectName().toStdString();
+    }
+    EXPECT_EQ(services.dialogs.size(), 9u); // three presses of each import and the export
+    EXPECT_TRUE(services.boxes.empty());
+}
+
 TEST_F(Window, EachClearButtonEmptiesItsOwnPaneOnly)
 {
     const struct {
@@ -168,18 +201,17 @@ TEST_F(Window, EachClearButtonEmptiesItsOwnPaneOnly)
 
 TEST_F(Window, ExtractionFillsTheResultPaneAndShowsTheSummary)
 {
-    form.mmo1->append("a?id=1\r\nb?id=2\r\nc\r\nd?id=2");
-    form.mmo2->append("x?id=2\r\ny?id=3");
+    // Counts that all differ, so that two swapped in the text show.
+    form.mmo1->append("a?id=1\r\nb?id=2\r\nc\r\nd?id=2\r\ne?id=3");
+    form.mmo2->append("x?id=2\r\ny?id=3\r\nz?id=4\r\nw?id=5");
     form.mmo3->append("old");
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 
     EXPECT_EQ(form.mmo3->wholeText(), "a?id=1\r\nc\r\n");
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, QStringLiteral("执行完毕！\r\n最新下载的宝贝地址一共有 4 个；\r\n"
-                                                     "上次下载的宝贝地址一共有 2 个；\r\n一共删除重复 2 个；\r\n"
-                                                     "处理完之后新的宝贝地址有 2 个。"));
+    EXPECT_EQ(services.boxes[0].text, summaryBoxText(5, 4, 3, 2));
     EXPECT_EQ(services.boxes[0].caption, QStringLiteral("提取最新宝贝地址"));
-    EXPECT_EQ(services.boxes[0].flags, 0x40);
+    EXPECT_EQ(services.boxes[0].kind, Kind::Information);
 }
 
 TEST_F(Window, ExtractionWithAnEmptyInputPaneChangesNothing)
@@ -192,14 +224,15 @@ TEST_F(Window, ExtractionWithAnEmptyInputPaneChangesNothing)
     EXPECT_TRUE(services.boxes.empty());
 }
 
-// Enough new lines that the extraction hands control to the event loop.
+// Enough new lines that the extraction hands control to the event loop: of
+// the 40000 latest lines one is among the 2 previous ones.
 void fillForLongRun(TForm1 &form)
 {
     std::string latest = "https://item.example.com/item.htm?id=100000";
     for (int i = 1; i < 40000; ++i)
         latest += "\r\nhttps://item.example.com/item.htm?id=" + std::to_string(100000 + i);
     form.mmo1->append(latest);
-    form.mmo2->append("https://item.example.com/item.htm?id=100000");
+    form.mmo2->append("https://item.example.com/item.htm?id=100000\r\nhttps://item.example.com/item.htm?id=99");
 }
 
 TEST_F(Window, DuringARunTheWindowIsLockedAndBusyAndAfterItTheFocusIsBackOnButton1)
@@ -222,7 +255,7 @@ TEST_F(Window, DuringARunTheWindowIsLockedAndBusyAndAfterItTheFocusIsBackOnButto
     EXPECT_EQ(form.mmo3->lineCount(), 39999u);
     EXPECT_EQ(form.mmo1->lineCount(), 40000u); // the typing went nowhere
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_TRUE(services.boxes[0].text.contains(QStringLiteral("处理完之后新的宝贝地址有 39999 个。")));
+    EXPECT_EQ(services.boxes[0].text, summaryBoxText(40000, 2, 1, 39999));
     EXPECT_FALSE(services.boxes[0].busyCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(form.mmo1->isReadOnly() || form.mmo2->isReadOnly() || form.mmo3->isReadOnly());
@@ -246,7 +279,7 @@ TEST_F(Window, AFailedRunKeepsWhatItAppendedUnlocksAndShowsTheError)
     EXPECT_LT(form.mmo3->lineCount(), 39999u);
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, "Out of memory.");
-    EXPECT_EQ(services.boxes[0].flags, 0x10);
+    EXPECT_EQ(services.boxes[0].kind, Kind::Error);
     EXPECT_FALSE(services.boxes[0].busyCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(form.mmo1->isReadOnly() || form.mmo3->isReadOnly());
@@ -317,7 +350,7 @@ TEST(WindowImport, AnImportErrorGoesToTheDefaultDisplayOfErrors)
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, "Cannot open file \"/nowhere/a.txt\". No such file or directory.");
     EXPECT_EQ(services.boxes[0].caption, services.title());
-    EXPECT_EQ(services.boxes[0].flags, 0x10);
+    EXPECT_EQ(services.boxes[0].kind, Kind::Error);
     EXPECT_FALSE(services.boxes[0].busyCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(form.mmo2->lineCount(), 0u);
@@ -341,11 +374,11 @@ struct DropFiles {
     QStringList names;
 };
 
-std::vector<std::tuple<QString, QString, int>> shown(const ScriptedServices &services)
+std::vector<std::tuple<QString, QString, Kind>> shown(const ScriptedServices &services)
 {
-    std::vector<std::tuple<QString, QString, int>> boxes;
+    std::vector<std::tuple<QString, QString, Kind>> boxes;
     for (const auto &box : services.boxes)
-        boxes.emplace_back(box.text, box.caption, box.flags);
+        boxes.emplace_back(box.text, box.caption, box.kind);
     return boxes;
 }
 
@@ -367,7 +400,7 @@ TEST_F(Window, FilesDroppedOnAnInputPaneAreImportedAsTheImportButtonWouldOnceThe
     EXPECT_EQ(std::get<0>(dropBoxes[0]), QStringLiteral("文件不存在，请重新选择！"));
     EXPECT_EQ(std::get<0>(dropBoxes[1]), QStringLiteral("文件不存在，请重新选择！"));
     EXPECT_EQ(std::get<0>(dropBoxes[2]), "Cannot open file \"/proc/self/mem\". Input/output error.");
-    EXPECT_EQ(std::get<2>(dropBoxes[2]), 0x10);
+    EXPECT_EQ(std::get<2>(dropBoxes[2]), Kind::Error);
     EXPECT_FALSE(services.boxes[2].busyCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(services.dialogs.empty());
@@ -405,7 +438,7 @@ TEST_F(Window, TheResultPaneRefusesFilesAndNoFileIsImportedDuringARun)
 
     EXPECT_FALSE(entered);
     EXPECT_EQ(form.mmo1->lineCount(), 40000u);
-    EXPECT_EQ(form.mmo2->lineCount(), 1u);
+    EXPECT_EQ(form.mmo2->lineCount(), 2u);
     ASSERT_EQ(services.boxes.size(), 1u); // the summary alone
     EXPECT_FALSE(services.boxes[0].busyCursor);
 }
