@@ -12,6 +12,10 @@ int main(int argc, char **argv)
     // Qt's file dialog remembers its last folder under the user's config
     // folder; the tests' dialogs remember into the build folder instead.
     qputenv("XDG_CONFIG_HOME", TEST_CONFIG_HOME);
+    // QApplication takes the locale from the environment; the tests compare
+    // the system's causes in English, whoever runs them.
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LANGUAGE");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
