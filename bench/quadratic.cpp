@@ -6,6 +6,7 @@
 // to show the factor that the key set gains.
 //   quadratic LATEST PREVIOUS > new.txt
 #include "core/extraction.h"
+#include "reference/regex_item_key.h"
 #include "textfiles/filereader.h"
 
 #include <cstdio>
@@ -16,11 +17,8 @@ namespace {
 
 std::string regexKey(const std::string &line)
 {
-    const std::regex pattern("id=(\\d+)"); // a fresh object per call: part of what is timed
-    std::string key;
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), pattern); it != std::sregex_iterator(); ++it)
-        key += (*it)[1].str();
-    return key;
+    const std::regex pattern(kItemKeyRegex); // a fresh object per call: part of what is timed
+    return regexItemKey(line, pattern);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "cli/newaddr.h"
 
 #include "core/extraction.h"
+#include "reference/line_rules.h"
 #include "reference/regex_item_key.h"
 #include "support/child.h"
 #include "support/smallmount.h"
@@ -238,30 +239,6 @@ TEST(Newaddr, ReadsEitherFileFromStandardInput)
     EXPECT_EQ(runCli({"-q", dir.path("latest.txt"), "-"}, previousBytes).out, expected);
 }
 
-// The lines of a file, read byte by byte: CR LF, a lone CR and a lone LF each
-// end a line, a break at the end opens no line, the first zero byte ends all.
-std::vector<std::string> linesOf(const std::string &bytes)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    bool open = false;
-    for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n') {
-            line += bytes[i];
-            open = true;
-            continue;
-        }
-        lines.push_back(line);
-        line.clear();
-        open = false;
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-    }
-    if (open)
-        lines.push_back(line);
-    return lines;
-}
-
 // What newaddr should write and say, worked out plainly: a set of the
 // regular-expression keys of every previous line, and a filter.
 CliRun modelRun(const std::string &latest, const std::vector<std::string> &previous, bool unique, bool lf,
@@ -270,12 +247,12 @@ CliRun modelRun(const std::string &latest, const std::vector<std::string> &previ
     std::set<std::string> keys;
     std::size_t previousLines = 0, latestLines = 0, newLines = 0;
     for (const std::string &bytes : previous)
-        for (const std::string &line : linesOf(bytes)) {
+        for (const std::string &line : referenceLines(bytes)) {
             keys.insert(regexItemKey(line));
             ++previousLines;
         }
     CliRun run{0, "", ""};
-    for (const std::string &line : linesOf(latest)) {
+    for (const std::string &line : referenceLines(latest)) {
         ++latestLines;
         const std::string key = regexItemKey(line);
         if (keys.count(key))

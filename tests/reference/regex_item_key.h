@@ -7,13 +7,21 @@
 #include <string>
 #include <string_view>
 
-inline std::string regexItemKey(std::string_view text)
+// ECMAScript "\d" under the classic locale: the ASCII digits only.
+inline constexpr char kItemKeyRegex[] = "id=(\\d+)";
+
+// The key of `text` with `pattern`, a compiled kItemKeyRegex.
+inline std::string regexItemKey(std::string_view text, const std::regex &pattern)
 {
-    // ECMAScript "\d" under the classic locale: the ASCII digits only.
-    static const std::regex pattern("id=(\\d+)");
     const std::string searched(text.substr(0, text.find('\0')));
     std::string key;
     for (std::sregex_iterator it(searched.begin(), searched.end(), pattern), end; it != end; ++it)
         key += (*it)[1].str();
     return key;
+}
+
+inline std::string regexItemKey(std::string_view text)
+{
+    static const std::regex pattern(kItemKeyRegex);
+    return regexItemKey(text, pattern);
 }

@@ -1,5 +1,6 @@
 #include "textfiles/filenames.h"
 
+#include "reference/txt_names.h"
 #include "support/child.h"
 #include "support/tempdir.h"
 #include "textfiles/errors.h"
@@ -12,25 +13,11 @@ namespace {
 
 TEST(FileNames, ExtensionRule)
 {
-    const struct {
-        const char *chosen;
-        const char *written;
-    } cases[] = {
-        {"/d/new", "/d/new.txt"},
-        {"/d/new.txt", "/d/new.txt"},
-        {"/d/new.TXT", "/d/new.TXT"},
-        {"/d/new.Txt", "/d/new.Txt"},
-        {"/d/mytxt", "/d/mytxt"},
-        {"/d/new.doc", "/d/new.doc.txt"},
-        {"/d/new.txt ", "/d/new.txt .txt"},
-        {"/d/新.ｔｘｔ", "/d/新.ｔｘｔ.txt"}, // only ASCII letters fold
-        {"xt", "xt.txt"},                  // shorter than three bytes
-        {"t", "t.txt"},
-        {"", ".txt"},
-        {"txt", "txt"},
-    };
-    for (const auto &c : cases)
+    for (const TxtNameCase &c : kTxtNameCases) {
         EXPECT_EQ(withTxtExtension(c.chosen), c.written) << c.chosen;
+        EXPECT_EQ(withTxtExtension(std::string("/d/") + c.chosen), std::string("/d/") + c.written) << c.chosen;
+    }
+    EXPECT_EQ(withTxtExtension(""), ".txt");
 }
 
 TEST(FileNames, FolderPartEndsAtTheLastSlash)

@@ -2,6 +2,7 @@
 
 #include "core/extraction.h"
 #include "core/linelist.h"
+#include "reference/txt_names.h"
 #include "support/boxdriver.h"
 #include "support/child.h"
 #include "support/scriptedservices.h"
@@ -172,18 +173,9 @@ TEST_F(ImportExport, AFileThatCannotBeReadRaisesTheOpenErrorAndAppendsNothing)
 
 TEST_F(ImportExport, ExportAddsTxtUnlessTheNameEndsInIt)
 {
-    const struct {
-        const char *chosen;
-        const char *written;
-    } cases[] = {
-        {"new", "new.txt"},         {"new.txt", "new.txt"},     {"new.TXT", "new.TXT"},
-        {"new.Txt", "new.Txt"},     {"mytxt", "mytxt"},         {"new.doc", "new.doc.txt"},
-        {"xt", "xt.txt"},           {"a.t\xc3\xa4t", "a.t\xc3\xa4t.txt"},
-        {"c:\\x", "c:\\x.txt"}, // no separators on this system
-    };
     StringLineList pane("line");
     int n = 0;
-    for (const auto &c : cases) {
+    for (const TxtNameCase &c : kTxtNameCases) {
         const std::string folder = dir.path("case" + std::to_string(++n));
         ::mkdir(folder.c_str(), 0755);
         services.dialogAnswers = {qs(folder + "/" + c.chosen)};
@@ -191,7 +183,7 @@ TEST_F(ImportExport, ExportAddsTxtUnlessTheNameEndsInIt)
         EXPECT_EQ(folderEntries(folder), Names{c.written}) << c.chosen;
         EXPECT_EQ(readBytes(folder + "/" + c.written), "line") << c.chosen;
     }
-    EXPECT_EQ(boxTexts(), std::vector<QString>(std::size(cases), kExported));
+    EXPECT_EQ(boxTexts(), std::vector<QString>(std::size(kTxtNameCases), kExported));
 }
 
 TEST_F(ImportExport, TheExistenceTestAndTheQuestionConcernTheExtendedName)
