@@ -86,6 +86,7 @@ TEST(FileNames, FolderCreationStopsAtTheFirstFailure)
     TempDir dir;
     writeBytes(dir.path("file"), "x");
     EXPECT_FALSE(createFolders(dir.path("file/sub/deeper/")));
+    EXPECT_FALSE(createFolders(dir.path("file/"))); // a file is no folder, even as the last part
     EXPECT_EQ(readBytes(dir.path("file")), "x");
 
     EXPECT_EQ(outcomeOf([] { createFolders(""); }), "EInOutError: Unable to create directory");

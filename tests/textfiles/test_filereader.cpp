@@ -109,6 +109,15 @@ TEST(FileReader, AFileThatShrinksWhileItIsReadIsAReadError)
     EXPECT_EQ(outcomeOf([&] { reader.read(block, sizeof block); }),
               "EFOpenError: Cannot open file \"" + name + "\". Input/output error");
 
+    // Losing only the last byte is caught too.
+    writeBytes(name, "a?id=1");
+    FileReader shorter(name);
+    ASSERT_EQ(::truncate(name.c_str(), 5), 0);
+    EXPECT_EQ(shorter.read(block, sizeof block), 4u);
+    EXPECT_EQ(shorter.read(block, sizeof block), 1u);
+    EXPECT_EQ(outcomeOf([&] { shorter.read(block, sizeof block); }),
+              "EFOpenError: Cannot open file \"" + name + "\". Input/output error");
+
     // A file that grows is read to its new end.
     writeBytes(name, "ab");
     FileReader growing(name);
