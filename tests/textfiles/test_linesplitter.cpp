@@ -93,6 +93,15 @@ TEST(LineSplitter, StopsForGoodAtTheFirstZeroByte)
     splitter.feed("cd\r\nef\r\n", sink);
     splitter.finish(sink);
     EXPECT_EQ(lines, Lines{"ab"});
+
+    // finish ends the text as a zero byte does.
+    LineSplitter finished;
+    finished.feed("gh", sink);
+    finished.finish(sink);
+    EXPECT_TRUE(finished.ended());
+    finished.feed("ij\r\n", sink);
+    finished.finish(sink);
+    EXPECT_EQ(lines, (Lines{"ab", "gh"}));
 }
 
 } // namespace
