@@ -55,8 +55,10 @@ public:
         setFixedSize(sizeHint());
     }
 
+    // Without a total (the extraction, a pipe) the bar only shows that work goes on.
     void setFraction(std::uint64_t done, std::uint64_t total)
     {
+        m_bar->setMaximum(total == 0 ? 0 : kBarSteps);
         const double part = total == 0 ? 0.0 : static_cast<double>(std::min(done, total)) / static_cast<double>(total);
         m_bar->setValue(static_cast<int>(part * kBarSteps));
     }
