@@ -61,6 +61,30 @@ void LineList::append(std::string_view s)
         appendRaw(crlf, s);
 }
 
+PiecewiseAppend::PiecewiseAppend(LineList &list)
+    : m_list(list), m_start(list.textView().size()), m_breakAfter(linerules::appendPutsBreakAfter(list.tail()))
+{
+}
+
+void PiecewiseAppend::add(std::string_view lines)
+{
+    if (lines.empty())
+        return;
+    m_added = true;
+    m_list.appendRaw(lines, {});
+}
+
+void PiecewiseAppend::finish()
+{
+    if (!m_added)
+        m_list.appendRaw("\r\n", {});
+}
+
+void PiecewiseAppend::rollback()
+{
+    m_list.truncate(m_start);
+}
+
 void StringLineList::appendRaw(std::string_view first, std::string_view second)
 {
     m_text.append(first);

@@ -3,6 +3,7 @@
 // every command uses on it. The rules live here once; the byte-string list below
 // and the window's pane both build on them.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -70,8 +71,41 @@ public:
     virtual std::string_view textView() const = 0;
 
 protected:
+    friend class PiecewiseAppend;
+
     // Adds `first` then `second` at the end of the text, unexamined.
     virtual void appendRaw(std::string_view first, std::string_view second) = 0;
+    // Cuts the text back to its first `size` bytes (at most its size). Never fails.
+    virtual void truncate(std::size_t size) = 0;
+};
+
+// One append(s) made in pieces, for a text too large to hand over at once.
+// append(s) puts one CR LF after s, or before it when the list does not end
+// with a line break; so the caller hands over the lines of s, in order, each
+// with its CR LF on that side, and the list ends with the bytes of append(s).
+// Until finish, rollback gives the list back as it was.
+class PiecewiseAppend {
+public:
+    explicit PiecewiseAppend(LineList &list);
+    PiecewiseAppend(const PiecewiseAppend &) = delete;
+    PiecewiseAppend &operator=(const PiecewiseAppend &) = delete;
+
+    // True when each line's CR LF goes after it, false when before it.
+    bool breakAfter() const { return m_breakAfter; }
+    // Adds the next lines with their breaks. Throws std::bad_alloc; rollback
+    // still works.
+    void add(std::string_view lines);
+    // Ends the append: an s without lines still adds its one CR LF. Throws
+    // std::bad_alloc.
+    void finish();
+    // Removes everything this append added. Never fails.
+    void rollback();
+
+private:
+    LineList &m_list;
+    std::size_t m_start;
+    bool m_breakAfter;
+    bool m_added = false;
 };
 
 // A line list held in a byte string: used by the core, the tests and the
@@ -87,6 +121,7 @@ public:
 
 protected:
     void appendRaw(std::string_view first, std::string_view second) override;
+    void truncate(std::size_t size) override { m_text.resize(std::min(size, m_text.size())); }
 
 private:
     std::string m_text;

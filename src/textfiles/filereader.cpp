@@ -3,6 +3,7 @@
 #include "textfiles/errors.h"
 #include "textfiles/filenames.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <new>
@@ -82,4 +83,35 @@ std::string loadTextFile(const std::string &name)
         joiner(line);
     });
     return std::move(joiner.text());
+}
+
+TextSlices::TextSlices(FileReader &reader, bool breakAfter, std::size_t sliceBytes, std::size_t blockBytes)
+    : m_reader(reader), m_breakAfter(breakAfter), m_sliceBytes(std::max<std::size_t>(sliceBytes, 1)),
+      m_blockBytes(std::max<std::size_t>(blockBytes, 1)), m_block(new char[m_blockBytes])
+{
+}
+
+bool TextSlices::next()
+{
+    m_slice.clear();
+    auto sink = [this](std::string_view line) { take(line); };
+    while (!m_splitter.ended() && m_slice.size() < m_sliceBytes) {
+        const std::size_t n = m_reader.read(m_block.get(), m_blockBytes);
+        if (n == 0)
+            break;
+        m_splitter.feed(std::string_view(m_block.get(), n), sink);
+    }
+    // At the end of the file or at a zero byte, the line still open is the last.
+    if (m_slice.size() < m_sliceBytes)
+        m_splitter.finish(sink);
+    return !m_slice.empty();
+}
+
+void TextSlices::take(std::string_view line)
+{
+    if (!m_breakAfter)
+        m_slice.append("\r\n", 2);
+    m_slice.append(line);
+    if (m_breakAfter)
+        m_slice.append("\r\n", 2);
 }

@@ -28,6 +28,8 @@ public:
 
     // The size of a regular file when it was opened; 0 for pipes and the like.
     std::uint64_t expectedSize() const { return m_expected; }
+    // The bytes read so far.
+    std::uint64_t bytesRead() const { return m_read; }
 
 private:
     [[noreturn]] void fail(int err) const;
@@ -61,3 +63,32 @@ void forEachLine(FileReader &reader, Sink &&sink, std::size_t blockBytes = kRead
 // no final line break. Reading stops at the first zero byte. Throws EFOpenError
 // or std::bad_alloc.
 std::string loadTextFile(const std::string &name);
+
+// The lines that loadTextFile gives, handed out in slices while the file is
+// read, so that a caller can do other work between them and never holds the
+// whole text. Every line carries a CR LF, after it or before it as asked: the
+// slices make up loadTextFile's text with one CR LF added at its end or at its
+// start, which is what appending that text to a list adds.
+class TextSlices {
+public:
+    // A slice is handed out once it holds `sliceBytes` or the text has ended.
+    TextSlices(FileReader &reader, bool breakAfter, std::size_t sliceBytes,
+               std::size_t blockBytes = kReadBlockBytes);
+
+    // Reads on to the next slice; false once the text has ended and nothing is
+    // left. Throws EFOpenError or std::bad_alloc.
+    bool next();
+    // The slice that next() found; valid until next() is called again.
+    std::string_view slice() const { return m_slice; }
+
+private:
+    void take(std::string_view line);
+
+    FileReader &m_reader;
+    bool m_breakAfter;
+    std::size_t m_sliceBytes;
+    std::size_t m_blockBytes;
+    std::unique_ptr<char[]> m_block;
+    LineSplitter m_splitter;
+    std::string m_slice;
+};

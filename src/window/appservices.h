@@ -5,11 +5,14 @@
 
 #include <QString>
 
+#include <chrono>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <string>
 
 class QFileDialog;
+class RunProgress;
 
 class AppServices {
 public:
@@ -46,6 +49,27 @@ public:
 
     // The application title, from this program file's name.
     QString title() const;
+
+    // How the long commands (import, extraction, export) pace themselves; tests
+    // shorten the delay, replace the clock or make the slices small.
+    struct Pacing {
+        using Clock = std::chrono::steady_clock;
+        // A run that lasts longer than this shows its progress.
+        std::chrono::milliseconds progressDelay{500};
+        // Pending events are handled at least this often.
+        std::chrono::milliseconds eventInterval{20};
+        // The import and the export move the text in pieces of this size.
+        std::size_t sliceBytes = 8 * 1024 * 1024;
+        std::function<Clock::time_point()> now = [] { return Clock::now(); };
+    };
+    Pacing pacing;
+
+    // Called with true as a long command starts and with false once it has
+    // ended by any path, so that the window can lock itself meanwhile; may be empty.
+    std::function<void(bool running)> onRunChanged;
+
+    // The long command running now, or nullptr; set by RunProgress.
+    RunProgress *activeRun = nullptr;
 
     // The title for the program file `programPath`: the file name cut before its
     // first ".", every character after the first in lower case ("ABC.EXE" gives

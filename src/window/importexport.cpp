@@ -7,6 +7,7 @@
 #include "textfiles/safewriter.h"
 #include "window/appservices.h"
 #include "window/qtfiledialog.h"
+#include "window/runprogress.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -98,6 +100,28 @@ std::string localName(const QString &name)
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+// Writes the pane's text to `name` through a safe write, a slice at a time
+// with pending events handled in between. The text is read in place: the
+// window stays locked meanwhile, since any edit would move it. The progress
+// box is gone on return.
+void writeInSlices(const std::string &name, const LineList &pane, AppServices &services)
+{
+    RunProgress progress(services, RunProgress::Step::Export);
+    // A folder that cannot be created shows up as the create error below,
+    // which names the file.
+    createFolders(folderPart(name));
+    SafeFileWriter writer(name);
+    const std::string_view text = pane.textView();
+    const std::size_t slice = std::max<std::size_t>(services.pacing.sliceBytes, 1);
+    for (std::size_t done = 0; done < text.size();) {
+        const std::string_view piece = text.substr(done, slice);
+        writer.write(piece);
+        done += piece.size();
+        progress.pace(done, text.size());
+    }
+    writer.commit();
+}
+
 } // namespace
 
 void ImportTextFile(LineList &pane, AppServices &services)
@@ -107,15 +131,42 @@ void ImportTextFile(LineList &pane, AppServices &services)
         importNamedFile(pane, *name, services);
 }
 
-void importNamedFile(LineList &pane, const QString &name, AppServices &services)
+bool importNamedFile(LineList &pane, const QString &name, AppServices &services)
 {
     const std::string path = localName(name);
     if (!fileExists(path)) {
         services.messageBox(QStringLiteral("文件不存在，请重新选择！"), tipCaption(),
                             AppServices::BoxKind::Information);
-        return;
+        return true;
     }
-    pane.append(loadTextFile(path));
+    RunProgress progress(services, RunProgress::Step::Import);
+    FileReader reader(path);
+    // The text goes into the pane slice by slice, so that the window repaints
+    // in between and no second copy of it is held; a cancel or a failure takes
+    // the slices out again.
+    PiecewiseAppend append(pane);
+    const std::size_t sliceBytes = std::max<std::size_t>(services.pacing.sliceBytes, 1);
+    TextSlices slices(reader, append.breakAfter(), sliceBytes, std::min(sliceBytes, kReadBlockBytes));
+    try {
+        bool reserved = false;
+        while (slices.next()) {
+            if (!reserved) {
+                // Sized once real lines arrive, as the whole-file read does.
+                reserved = true;
+                pane.reserve(static_cast<std::size_t>(reader.expectedSize() + reader.expectedSize() / 8 + 64));
+            }
+            append.add(slices.slice());
+            if (!progress.pace(reader.bytesRead(), reader.expectedSize())) {
+                append.rollback();
+                return false;
+            }
+        }
+        append.finish();
+    } catch (...) {
+        append.rollback();
+        throw;
+    }
+    return true;
 }
 
 void ExportTextFile(LineList &pane, AppServices &services)
@@ -130,10 +181,7 @@ void ExportTextFile(LineList &pane, AppServices &services)
             services.messageBox(QStringLiteral("文件已存在，是否覆盖?"), tipCaption(),
                                 AppServices::BoxKind::Question) != AppServices::BoxAnswer::Yes)
             return;
-        // A folder that cannot be created shows up as the create error below,
-        // which names the file.
-        createFolders(folderPart(name));
-        writeFileSafely(name, pane.textView());
+        writeInSlices(name, pane, services);
         services.messageBox(QStringLiteral("导出成功！"), tipCaption(), AppServices::BoxKind::Information);
         return;
     } catch (const std::exception &e) {

@@ -327,3 +327,15 @@ void ListPane::dropEvent(QDropEvent *e)
     if (!files.isEmpty() && e->isAccepted())
         emit filesDropped(files);
 }
+
+void ListPane::truncate(std::size_t size)
+{
+    const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+    if (size >= length)
+        return;
+    {
+        UnrecordedChange change(*this);
+        SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(size), static_cast<long>(length - size));
+    }
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(size));
+}

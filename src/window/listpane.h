@@ -69,4 +69,8 @@ private:
     void passToEditor(Event *e, Handler handle);
 
     bool m_takesDroppedFiles = false;
+
+protected:
+    // Deletes the bytes from `size` on without an undo step; the caret goes to the end.
+    void truncate(std::size_t size) override;
 };

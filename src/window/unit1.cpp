@@ -4,6 +4,7 @@
 #include "window/appservices.h"
 #include "window/importexport.h"
 #include "window/listpane.h"
+#include "window/runprogress.h"
 #include "window/startup.h"
 
 #include <QCloseEvent>
@@ -131,7 +132,7 @@ void stackColumn(QWidget *column, QWidget *strip, int stripHeight, QWidget *pane
 
 } // namespace
 
-// Locks the window for an extraction: the buttons are disabled and the panes
+// Locks the window while a long command runs: the buttons are disabled and the panes
 // read-only, so that nothing changes the lists under the run. Unlocks on every
 // path out and gives the focus back to the control that had it.
 class TForm1::RunLock {
@@ -183,11 +184,20 @@ TForm1::TForm1(AppServices &services, QWidget *parent) : QWidget(parent), m_serv
     resize(950, 550);
     mmo1->setFocus(Qt::OtherFocusReason);
     Form1 = this;
+    // Every long command locks the window from its start to its end, whatever
+    // way it ends.
+    m_services.onRunChanged = [this](bool running) {
+        if (running && !m_lock)
+            m_lock = std::make_unique<RunLock>(*this);
+        else if (!running && !m_services.activeRun)
+            m_lock.reset();
+    };
     FormCreate();
 }
 
 TForm1::~TForm1()
 {
+    m_services.onRunChanged = nullptr;
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -272,6 +282,11 @@ void TForm1::Button1Click()
     if (m_running)
         return;
     runGuarded(m_services, [this] { runExtraction(); });
+    closeIfRequested();
+}
+
+void TForm1::closeIfRequested()
+{
     if (m_closeRequested) {
         m_closeRequested = false;
         close();
@@ -282,10 +297,10 @@ void TForm1::runExtraction()
 {
     std::optional<ExtractionSummary> summary;
     {
-        RunLock lock(*this);
+        RunProgress progress(m_services, RunProgress::Step::Extraction);
         BusyCursor busy;
         ExtractionOptions options;
-        options.processPendingEvents = [this] { m_services.processPendingEvents(); };
+        options.processPendingEvents = [&progress] { progress.handleEvents(); };
         summary = extractNewAddresses(*mmo1, *mmo2, *mmo3, options);
     }
     if (!summary)
@@ -301,6 +316,7 @@ void TForm1::runBusy(const std::function<void()> &command)
         BusyCursor busy;
         command();
     });
+    closeIfRequested();
 }
 
 // Import and export errors go to the default display of errors; the export
@@ -327,8 +343,17 @@ void TForm1::importDroppedFiles(ListPane &pane, const QStringList &names)
     // the run; the panes refuse drops then, and a late one is let go.
     if (m_running)
         return;
-    for (const QString &name : names)
-        runBusy([&] { importNamedFile(pane, name, m_services); });
+    // Cancelling one file, or closing the window, stops the rest.
+    for (const QString &name : names) {
+        bool done = true;
+        runGuarded(m_services, [&] {
+            BusyCursor busy;
+            done = importNamedFile(pane, name, m_services);
+        });
+        if (!done || m_closeRequested)
+            break;
+    }
+    closeIfRequested();
 }
 
 void TForm1::mmo1DragDrop(const QStringList &names)
@@ -359,6 +384,8 @@ void TForm1::Button5Click()
 void TForm1::closeEvent(QCloseEvent *e)
 {
     if (m_running) {
+        if (m_services.activeRun)
+            m_services.activeRun->cancel();
         m_closeRequested = true;
         e->ignore();
         return;

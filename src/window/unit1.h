@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class AppServices;
 class ListPane;
@@ -45,7 +46,7 @@ public:
     QPushButton *Button6 = nullptr;
     QPushButton *Button7 = nullptr;
 
-    // True while the extraction runs.
+    // True while a long command runs: an import, the extraction or an export.
     bool isRunning() const { return m_running; }
 
 public slots:
@@ -62,7 +63,8 @@ public slots:
     void mmo2DragDrop(const QStringList &names);
 
 protected:
-    // Closing during an extraction waits for the run and its summary.
+    // Closing during an import cancels it and then closes; closing during the
+    // extraction or an export waits for the run and its message.
     void closeEvent(QCloseEvent *e) override;
 
 private:
@@ -73,11 +75,13 @@ private:
     void setTabOrders();
     void runExtraction();
     void runBusy(const std::function<void()> &command);
+    void closeIfRequested();
     void importDroppedFiles(ListPane &pane, const QStringList &names);
 
     AppServices &m_services;
     bool m_running = false;
     bool m_closeRequested = false;
+    std::unique_ptr<RunLock> m_lock; // while a long command runs
 };
 
 // The program's window while it exists: set when it is built, nullptr again

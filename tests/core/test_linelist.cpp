@@ -87,4 +87,32 @@ TEST(LineRules, ForEachLineWalksPiecesAndLineEnds)
     EXPECT_EQ(pieces, (std::vector<std::string>{"ab", "", "c\rd\ne"}));
 }
 
+// Each line handed over with its CR LF on the side the append asks for, one
+// piece per line, gives the bytes of one append of the lines joined; and
+// rollback, even after finish has started, gives the list back.
+TEST(PiecewiseAppend, GivesTheBytesOfOneAppendAndRollsBackToTheStart)
+{
+    using Lines = std::vector<std::string>;
+    for (const std::string initial : {"", "x", "x\r\n", "x\r", "\r\n\r\n"}) {
+        for (const Lines &lines : {Lines{}, Lines{""}, Lines{"a"}, Lines{"a", "", "b"}, Lines{"a", ""}}) {
+            std::string joined;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                joined += (i ? "\r\n" : "") + lines[i];
+            StringLineList expected(initial);
+            expected.append(joined);
+
+            StringLineList list(initial);
+            PiecewiseAppend append(list);
+            for (const std::string &line : lines)
+                append.add(append.breakAfter() ? line + "\r\n" : "\r\n" + line);
+            append.finish();
+            const std::string what = testing::PrintToString(initial) + " + " + testing::PrintToString(lines);
+            EXPECT_EQ(list.wholeText(), expected.wholeText()) << what;
+
+            append.rollback();
+            EXPECT_EQ(list.wholeText(), initial) << what;
+        }
+    }
+}
+
 } // namespace

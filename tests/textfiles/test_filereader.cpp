@@ -59,6 +59,43 @@ TEST(FileReader, LinesRunAcrossReadBlocks)
     EXPECT_EQ(bytesRead(dir.path("f.txt")), bytes);
 }
 
+// Small slices and read blocks put their edges everywhere: inside a CR LF,
+// just after a lone CR, on the zero byte that ends the text. Whatever the
+// sizes, the slices make up the loaded text with its one extra CR LF.
+TEST(TextSlices, MakeUpTheLoadedTextWithOneBreakPerLineAtAnySliceSize)
+{
+    TempDir dir;
+    const struct {
+        std::string bytes;
+        bool anyLine; // a text without lines gives no slice: the append adds its break itself
+    } files[] = {
+        {"", false},
+        {"\r\n", true},
+        {bytesOf("\0a\r\n"), false},
+        {"a\r\nb\rc\r\r\nd\n\re\r", true},
+        {bytesOf("x?id=1\r\ny?id=22\r\0z?id=3\r\n"), true},
+        {"no break at the end", true},
+    };
+    for (const auto &[bytes, anyLine] : files) {
+        writeBytes(dir.path("f.txt"), bytes);
+        const std::string text = loadTextFile(dir.path("f.txt"));
+        for (const bool after : {true, false}) {
+            for (std::size_t block = 1; block <= 5; ++block) {
+                for (const std::size_t slice : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+                    FileReader reader(dir.path("f.txt"));
+                    TextSlices slices(reader, after, slice, block);
+                    std::string joined;
+                    while (slices.next())
+                        joined += slices.slice();
+                    const std::string expected = !anyLine ? "" : after ? text + "\r\n" : "\r\n" + text;
+                    EXPECT_EQ(joined, expected)
+                        << testing::PrintToString(bytes) << " block " << block << " slice " << slice;
+                }
+            }
+        }
+    }
+}
+
 TEST(FileReader, ReadsFromADescriptor)
 {
     TempDir dir;

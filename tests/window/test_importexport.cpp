@@ -8,7 +8,10 @@
 #include "support/scriptedservices.h"
 #include "support/smallmount.h"
 #include "support/tempdir.h"
+#include "textfiles/filereader.h"
+#include "window/listpane.h"
 #include "window/qtfiledialog.h"
+#include "window/runprogress.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -169,6 +172,75 @@ TEST_F(ImportExport, AFileThatCannotBeReadRaisesTheOpenErrorAndAppendsNothing)
         return outcome + " | " + pane.wholeText();
     });
     EXPECT_EQ(result, "EFOpenError: Cannot open file \"" + name + "\". Permission denied | kept");
+}
+
+// Slices of a byte or a few put their edges inside CR LF, after a lone CR and
+// on a zero byte; the pane must still end with the bytes of the one append.
+TEST_F(ImportExport, AnImportInSlicesGivesThePaneTheBytesOfOneAppend)
+{
+    const std::string files[] = {
+        "",
+        bytesOf("\0a"),
+        "\r\n",
+        "a\r\nbc\rd\r\r\ne\n\rf\r",
+        bytesOf("x?id=1\r\ny?id=22\r\0z?id=3\r\n"),
+    };
+    services.pacing.eventInterval = std::chrono::milliseconds(0);
+    for (const std::string &bytes : files) {
+        writeBytes(dir.path("in.txt"), bytes);
+        for (const char *initial : {"", "kept", "kept\r\n"}) {
+            StringLineList expected(initial);
+            expected.append(loadTextFile(dir.path("in.txt")));
+            for (const std::size_t slice : {1, 2, 3, 5, 1 << 20}) {
+                ListPane pane;
+                pane.setText(QString::fromUtf8(initial));
+                services.pacing.sliceBytes = slice;
+                EXPECT_TRUE(importNamedFile(pane, qs(dir.path("in.txt")), services));
+                EXPECT_EQ(pane.wholeText(), expected.wholeText())
+                    << testing::PrintToString(bytes) << " into " << testing::PrintToString(initial) << ", slice "
+                    << slice;
+            }
+        }
+    }
+    EXPECT_TRUE(services.boxes.empty());
+}
+
+// A cancel, a read error and a lack of memory part-way each take out what the
+// import had appended: the pane is as before, to the byte.
+TEST_F(ImportExport, AnImportStoppedPartWayLeavesThePaneAsItWas)
+{
+    const std::string name = dir.path("in.txt");
+    const struct {
+        const char *how;
+        std::function<void()> stop;
+        std::string outcome;
+    } ways[] = {
+        {"cancel", [&] { services.activeRun->cancel(); }, ""},
+        {"read error", [&] { ASSERT_EQ(::truncate(name.c_str(), 4), 0); },
+         "EFOpenError: Cannot open file \"" + name + "\". Input/output error"},
+        {"no memory", [] { throw std::bad_alloc(); }, "bad_alloc"},
+    };
+    services.pacing.eventInterval = std::chrono::milliseconds(0);
+    services.pacing.sliceBytes = 8;
+    for (const auto &way : ways) {
+        for (const char *initial : {"", "kept", "kept\r\n"}) {
+            writeBytes(name, "a?id=1\r\nb?id=2\r\nc?id=3\r\nd?id=4\r\n");
+            ListPane pane;
+            pane.setText(QString::fromUtf8(initial));
+            services.pendingEventCalls = 0;
+            services.onPendingEvents = [&] {
+                if (services.pendingEventCalls == 2) // once something was appended
+                    way.stop();
+            };
+            bool finished = true;
+            const std::string outcome = outcomeOf([&] { finished = importNamedFile(pane, qs(name), services); });
+            EXPECT_EQ(outcome, way.outcome) << way.how;
+            EXPECT_EQ(finished, !way.outcome.empty()) << way.how; // only an error leaves it untouched
+            EXPECT_EQ(pane.wholeText(), initial) << way.how;
+            EXPECT_EQ(services.activeRun, nullptr);
+        }
+    }
+    EXPECT_TRUE(services.boxes.empty());
 }
 
 TEST_F(ImportExport, ExportAddsTxtUnlessTheNameEndsInIt)

@@ -6,6 +6,7 @@
 #include "support/tempdir.h"
 #include "textfiles/errors.h"
 #include "window/listpane.h"
+#include "window/runprogress.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -235,16 +236,31 @@ void fillForLongRun(TForm1 &form)
     form.mmo2->append("https://item.example.com/item.htm?id=100000\r\nhttps://item.example.com/item.htm?id=99");
 }
 
+// Every button disabled, every pane read-only, the wait cursor on.
+bool locked(const TForm1 &form)
+{
+    bool allLocked = busy() && form.mmo1->isReadOnly() && form.mmo2->isReadOnly() && form.mmo3->isReadOnly();
+    for (QPushButton *b : {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5, form.Button6,
+                           form.Button7})
+        allLocked = allLocked && !b->isEnabled();
+    return allLocked && form.isRunning();
+}
+
+bool unlocked(const TForm1 &form)
+{
+    bool none = !busy() && !form.mmo1->isReadOnly() && !form.mmo2->isReadOnly() && !form.mmo3->isReadOnly();
+    for (QPushButton *b : {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5, form.Button6,
+                           form.Button7})
+        none = none && b->isEnabled();
+    return none && !form.isRunning();
+}
+
 TEST_F(Window, DuringARunTheWindowIsLockedAndBusyAndAfterItTheFocusIsBackOnButton1)
 {
     fillForLongRun(form);
     int locked = 0;
     services.onPendingEvents = [&] {
-        bool allLocked = busy() && form.mmo1->isReadOnly() && form.mmo2->isReadOnly() && form.mmo3->isReadOnly();
-        for (QPushButton *b : {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5,
-                               form.Button6, form.Button7})
-            allLocked = allLocked && !b->isEnabled();
-        locked += allLocked ? 1 : 0;
+        locked += ::locked(form) ? 1 : 0;
         QTest::keyClicks(form.mmo1, "typed");
     };
     form.Button1->setFocus();
@@ -331,6 +347,98 @@ TEST_F(Window, ImportButtonsFillTheirOwnPaneAndExportWritesTheResultPane)
     for (const auto &dialog : services.dialogs)
         EXPECT_TRUE(dialog.busyCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Imports and exports in slices of a few bytes, with events handled after each.
+void inSmallSlices(AppServices &services)
+{
+    services.pacing.sliceBytes = 8;
+    services.pacing.eventInterval = std::chrono::milliseconds(0);
+}
+
+TEST_F(Window, AnImportLocksTheWindowUntilItEndsAlsoByAnError)
+{
+    TempDir dir;
+    const std::string name = dir.path("in.txt");
+    const std::string lines = "a?id=1\r\nb?id=2\r\nc?id=3\r\nd?id=4";
+    inSmallSlices(services);
+    int calls = 0;
+    int lockedCalls = 0;
+    bool cut = false; // the file shrinks at the second event: a read error
+    services.onPendingEvents = [&] {
+        ++calls;
+        lockedCalls += locked(form) ? 1 : 0;
+        if (cut && calls == 2)
+            ASSERT_EQ(::truncate(name.c_str(), 3), 0);
+    };
+    for (const bool failing : {false, true}) {
+        writeBytes(name, lines);
+        cut = failing;
+        calls = lockedCalls = 0;
+        services.dialogAnswers = {QString::fromStdString(name)};
+        form.mmo2->clear();
+        form.Button6->setFocus();
+        QTest::mouseClick(form.Button6, Qt::LeftButton);
+
+        EXPECT_GT(calls, 1);
+        EXPECT_EQ(lockedCalls, calls);
+        EXPECT_TRUE(unlocked(form));
+        EXPECT_EQ(focusName(), "Button6");
+        EXPECT_EQ(form.mmo2->wholeText(), failing ? "" : lines + "\r\n");
+    }
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, "Cannot open file \"" + QString::fromStdString(name) + "\". Input/output error.");
+    EXPECT_EQ(services.boxes[0].kind, Kind::Error);
+    EXPECT_FALSE(services.boxes[0].busyCursor);
+}
+
+TEST_F(Window, CancellingOneDroppedFileLeavesThePaneAndStopsTheRest)
+{
+    TempDir dir;
+    QStringList names;
+    for (const char *file : {"1.txt", "2.txt", "3.txt"}) {
+        writeBytes(dir.path(file), "x?id=1\r\ny?id=2\r\nz?id=3");
+        names << QString::fromStdString(dir.path(file));
+    }
+    inSmallSlices(services);
+    form.mmo1->setText(QStringLiteral("kept"));
+    // The first file runs to its end, the second is cancelled part-way.
+    services.onPendingEvents = [&] {
+        if (form.mmo1->lineCount() > 4)
+            services.activeRun->cancel();
+    };
+    form.mmo1DragDrop(names);
+
+    EXPECT_EQ(form.mmo1->wholeText(), "kept\r\nx?id=1\r\ny?id=2\r\nz?id=3");
+    EXPECT_TRUE(services.boxes.empty());
+    EXPECT_TRUE(unlocked(form));
+}
+
+TEST_F(Window, ClosingCancelsAnImportButLetsAnExportFinish)
+{
+    TempDir dir;
+    writeBytes(dir.path("in.txt"), "x?id=1\r\ny?id=2\r\nz?id=3");
+    inSmallSlices(services);
+    services.onPendingEvents = [&] {
+        if (services.pendingEventCalls == 2)
+            form.close();
+    };
+    form.mmo1->setText(QStringLiteral("kept"));
+    services.dialogAnswers = {QString::fromStdString(dir.path("in.txt"))};
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    EXPECT_EQ(form.mmo1->wholeText(), "kept");
+    EXPECT_TRUE(services.boxes.empty());
+    EXPECT_FALSE(form.isVisible());
+
+    form.show();
+    services.pendingEventCalls = 0;
+    form.mmo3->setText(QStringLiteral("r?id=1\r\nr?id=2\r\nr?id=3\r\n"));
+    services.dialogAnswers = {QString::fromStdString(dir.path("out.txt"))};
+    QTest::mouseClick(form.Button3, Qt::LeftButton);
+    EXPECT_EQ(readBytes(dir.path("out.txt")), "r?id=1\r\nr?id=2\r\nr?id=3\r\n");
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, QStringLiteral("导出成功！"));
+    EXPECT_FALSE(form.isVisible());
 }
 
 // Services whose file dialog fails, as an import whose file cannot be read does.
