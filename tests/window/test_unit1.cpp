@@ -368,8 +368,9 @@ TEST_F(Window, AnImportLocksTheWindowUntilItEndsAlsoByAnError)
     services.onPendingEvents = [&] {
         ++calls;
         lockedCalls += locked(form) ? 1 : 0;
-        if (cut && calls == 2)
+        if (cut && calls == 2) {
             ASSERT_EQ(::truncate(name.c_str(), 3), 0);
+        }
     };
     for (const bool failing : {false, true}) {
         writeBytes(name, lines);
