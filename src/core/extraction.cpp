@@ -86,9 +86,9 @@ public:
     }
 
     // Takes the next latest line; appends the chunk once it is full, or once
-    // the window is due a repaint. A full chunk alone brings no repaint: each
-    // one repaints the result pane, which at a thousand chunks cost more than
-    // the extraction itself.
+    // the window is due a repaint. Of the full chunks only the first brings a
+    // repaint of its own, so that the result shows at once; a repaint after
+    // each one cost more than the extraction itself at a thousand chunks.
     void take(std::string_view line, bool isNew)
     {
         if (isNew) {
@@ -98,7 +98,10 @@ public:
             ++m_lines;
             if (m_chunk.size() >= m_maxBytes) {
                 flush();
-                m_pacer.runIfOverdue();
+                if (m_fullChunks++ == 0)
+                    m_pacer.run();
+                else
+                    m_pacer.runIfOverdue();
                 return;
             }
         }
@@ -123,6 +126,7 @@ private:
     EventPacer &m_pacer;
     std::string m_chunk;
     std::size_t m_lines = 0;
+    std::size_t m_fullChunks = 0;
 };
 
 void appendNewLines(LineList &result, std::string_view latest, const std::vector<bool> &isNew,
