@@ -1,16 +1,21 @@
 // The window's side of bench/run: imports two files into the real window's
-// panes, runs the extraction through its button, and prints one table row per
-// ratio as "measure|ours|yardstick|ratio|goal".
-//   window_ratios LATEST PREVIOUS
+// panes, runs the extraction through its button, exports the result, and
+// prints one row per measure as "measure|ours|yardstick|unit|goal", the two
+// figures bare numbers (the yardstick may be empty); bench/run takes medians.
+//   window_ratios LATEST PREVIOUS NEWADDR
 #include "core/extraction.h"
 #include "process/setup.h"
 #include "window/appservices.h"
 #include "window/importexport.h"
 #include "window/listpane.h"
+#include "window/qtfiledialog.h"
 #include "window/unit1.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,12 +34,20 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Answers every box at once and notes how long the event loop went unserved.
+// Answers every box at once, names `saveName` in every file dialog, and notes
+// how long the event loop went unserved.
 class BenchServices : public AppServices {
 public:
     BoxAnswer messageBox(const QString &, const QString &, BoxKind kind) override { return defaultAnswer(kind); }
     void showError(const std::exception &e) override { std::fprintf(stderr, "error: %s\n", e.what()); }
-    bool execFileDialog(QFileDialog &) override { return false; }
+    bool execFileDialog(QFileDialog &dialog) override
+    {
+        if (QLineEdit *edit = nameFieldOf(dialog))
+            edit->setText(saveName);
+        else
+            dialog.selectFile(saveName);
+        return true;
+    }
     void processPendingEvents() override
     {
         noteTurn();
@@ -51,6 +65,8 @@ public:
         m_longestGap = std::max(m_longestGap, gap);
     }
     double longestGap() const { return m_longestGap; }
+
+    QString saveName;
 
 private:
     Clock::time_point m_last = Clock::now();
@@ -88,9 +104,65 @@ double rawAppendSeconds(const std::string &bytes)
     return secondsSince(start);
 }
 
+// newaddr on the same files, writing to nowhere: the median of three runs.
+double newaddrSeconds(const char *newaddr, const char *latest, const char *previous)
+{
+    std::vector<double> runs;
+    for (int i = 0; i < 3; ++i) {
+        QProcess child;
+        child.setStandardOutputFile(QProcess::nullDevice());
+        const auto start = Clock::now();
+        child.start(QString::fromLocal8Bit(newaddr), {"-q", QString::fromLocal8Bit(latest), QString::fromLocal8Bit(previous)});
+        child.waitForFinished(-1);
+        runs.push_back(secondsSince(start));
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[1];
+}
+
 void row(const char *measure, double ours, double yardstick, const char *unit, const char *goal)
 {
-    std::printf("%s|%.3f%s|%.3f%s|%.2fx|%s\n", measure, ours, unit, yardstick, unit, ours / yardstick, goal);
+    std::printf("%s|%.3f|%.3f|%s|%s\n", measure, ours, yardstick, unit, goal);
+}
+
+void info(const char *measure, double ours, const char *unit, const char *goal)
+{
+    std::printf("%s|%.3f||%s|%s\n", measure, ours, unit, goal);
+}
+
+// One step through the window: its time and the longest event-loop gap in it.
+struct Step {
+    double seconds = 0;
+    double gap = 0;
+};
+
+template <typename Run>
+Step timeStep(BenchServices &services, Run run)
+{
+    services.start();
+    const auto start = Clock::now();
+    run();
+    services.noteTurn();
+    return {secondsSince(start), services.longestGap()};
+}
+
+// The step's time against its yardstick (when it has one), its longest gap
+// and its time per line.
+void printStep(const char *name, const Step &step, const char *yardstickName, double yardstick,
+               const char *goal, double lines)
+{
+    char measure[160];
+    if (yardstick > 0) {
+        std::snprintf(measure, sizeof measure, "window %s vs %s", name, yardstickName);
+        row(measure, step.seconds, yardstick, "s", goal);
+    } else {
+        std::snprintf(measure, sizeof measure, "window %s", name);
+        info(measure, step.seconds, "s", "info");
+    }
+    std::snprintf(measure, sizeof measure, "longest event-loop gap during %s", name);
+    info(measure, step.gap * 1000, "ms", "<=100ms");
+    std::snprintf(measure, sizeof measure, "window %s time per line", name);
+    info(measure, step.seconds / lines * 1e9, "ns", "growth <=1.3x");
 }
 
 } // namespace
@@ -99,53 +171,60 @@ int main(int argc, char **argv)
 {
     // Set up as the window program is, huge pages included.
     setUpProcess(argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: window_ratios LATEST PREVIOUS\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: window_ratios LATEST PREVIOUS NEWADDR\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     BenchServices services;
+    QTemporaryDir exportDir;
+    services.saveName = exportDir.filePath("new.txt");
     TForm1 form(services);
     if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
         form.show();
     QApplication::processEvents();
 
     // Import: what the import button does once a file is chosen.
-    auto start = Clock::now();
-    importNamedFile(*form.mmo2, QString::fromLocal8Bit(argv[2]), services);
-    importNamedFile(*form.mmo1, QString::fromLocal8Bit(argv[1]), services);
-    const double importBoth = secondsSince(start);
-
+    const Step importPrevious =
+        timeStep(services, [&] { importNamedFile(*form.mmo2, QString::fromLocal8Bit(argv[2]), services); });
+    const Step importLatest =
+        timeStep(services, [&] { importNamedFile(*form.mmo1, QString::fromLocal8Bit(argv[1]), services); });
     // Extraction through the button, with the window repainting between chunks.
-    services.start();
-    start = Clock::now();
-    form.Button1Click();
-    services.noteTurn();
-    const double extraction = secondsSince(start);
+    const Step extraction = timeStep(services, [&] { form.Button1Click(); });
+    // Export of the result through the save dialog.
+    const Step exportResult = timeStep(services, [&] { ExportTextFile(*form.mmo3, services); });
     const long rss = peakRssKiB();
     const double held = static_cast<double>(form.mmo1->textView().size() + form.mmo2->textView().size() +
                                             form.mmo3->textView().size());
+    const double latestLines = static_cast<double>(form.mmo1->lineCount());
+    const double previousLines = static_cast<double>(form.mmo2->lineCount());
 
     // The yardsticks run last, so that their buffers stay out of the peak above.
-    const double rawBoth = rawAppendSeconds(fileBytes(argv[1])) + rawAppendSeconds(fileBytes(argv[2]));
+    const double rawLatest = rawAppendSeconds(fileBytes(argv[1]));
+    const double rawPrevious = rawAppendSeconds(fileBytes(argv[2]));
+    const std::string result(form.mmo3->textView());
+    if (fileBytes(qPrintable(services.saveName)) != result) {
+        std::fprintf(stderr, "the exported file differs from the result pane\n");
+        return 1;
+    }
+    const double newaddrAndAppend = newaddrSeconds(argv[3], argv[1], argv[2]) + rawAppendSeconds(result);
 
-    // The core on plain strings plus one bulk append of its result.
-    StringLineList latest, previous, result;
+    // The core on plain strings gives the same bytes as the window.
+    StringLineList latest, previous, coreResult;
     latest.append(form.mmo1->textView());
     previous.append(form.mmo2->textView());
-    start = Clock::now();
-    extractNewAddresses(latest, previous, result);
-    const double core = secondsSince(start) + rawAppendSeconds(std::string(result.textView()));
-    if (result.textView() != form.mmo3->textView()) {
+    extractNewAddresses(latest, previous, coreResult);
+    if (coreResult.textView() != result) {
         std::fprintf(stderr, "window and core results differ\n");
         return 1;
     }
 
-    row("window import of both files vs raw bulk append", importBoth, rawBoth, "s", "goal <=1.5x");
-    row("window extraction vs core + bulk append", extraction, core, "s", "goal <=2x");
-    std::printf("longest event-loop gap during extraction|%.0fms||-|goal <=100ms\n", services.longestGap() * 1000);
-    row("window peak RSS vs text held in panes", static_cast<double>(rss) / 1024, held / 1048576, "MiB", "goal <=2.5x");
+    printStep("import of the previous file", importPrevious, "raw bulk append", rawPrevious, "<=1.5x", previousLines);
+    printStep("import of the latest file", importLatest, "raw bulk append", rawLatest, "<=1.5x", latestLines);
+    printStep("extraction", extraction, "newaddr + bulk append", newaddrAndAppend, "<=2x", latestLines);
+    printStep("export", exportResult, "", 0, "", static_cast<double>(form.mmo3->lineCount()));
+    row("window peak RSS vs text held in panes", static_cast<double>(rss) / 1024, held / 1048576, "MiB", "<=1.5x");
     return 0;
 }

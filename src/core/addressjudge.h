@@ -7,6 +7,7 @@
 #include "core/keyset.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 // The four counts of the summary.
@@ -32,7 +33,8 @@ public:
         ++m_counts.previousCount;
     }
     // Call once, after the last previous line and before the first latest one.
-    void finishPrevious() { m_inserter.finish(); }
+    // `tick`, when given, is called every few thousand keys.
+    void finishPrevious(const std::function<void()> &tick = {}) { m_inserter.finish(tick); }
 
     // Judges one latest line. verdict(line, isNew) is called once for every
     // latest line, in order, a few lines later or from finishLatest, which must

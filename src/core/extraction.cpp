@@ -22,6 +22,13 @@ public:
         return Clock::now() - m_last >= m_options.eventInterval;
     }
 
+    // For steps that each do thousands of lines' work: reads the clock every time.
+    void runIfOverdue()
+    {
+        if (m_options.processPendingEvents && Clock::now() - m_last >= m_options.eventInterval)
+            run();
+    }
+
     void run()
     {
         if (!m_options.processPendingEvents)
@@ -44,7 +51,7 @@ void gatherPreviousKeys(AddressJudge &judge, std::string_view previous, EventPac
         if (pacer.due())
             pacer.run();
     });
-    judge.finishPrevious();
+    judge.finishPrevious([&pacer] { pacer.runIfOverdue(); });
 }
 
 // Which latest lines are new, and the bytes they take with their breaks, so
@@ -54,10 +61,9 @@ struct Verdicts {
     std::size_t newBytes = 0;
 };
 
-Verdicts judgeLatest(AddressJudge &judge, std::string_view latest, std::size_t lines, EventPacer &pacer)
+Verdicts judgeLatest(AddressJudge &judge, std::string_view latest, EventPacer &pacer)
 {
     Verdicts verdicts;
-    verdicts.isNew.reserve(lines);
     auto note = [&](std::string_view line, bool isNew) {
         verdicts.isNew.push_back(isNew);
         if (isNew)
@@ -80,7 +86,9 @@ public:
     }
 
     // Takes the next latest line; appends the chunk once it is full, or once
-    // the window is due a repaint.
+    // the window is due a repaint. Of the full chunks only the first brings a
+    // repaint of its own, so that the result shows at once; a repaint after
+    // each one cost more than the extraction itself at a thousand chunks.
     void take(std::string_view line, bool isNew)
     {
         if (isNew) {
@@ -90,7 +98,10 @@ public:
             ++m_lines;
             if (m_chunk.size() >= m_maxBytes) {
                 flush();
-                m_pacer.run();
+                if (m_fullChunks++ == 0)
+                    m_pacer.run();
+                else
+                    m_pacer.runIfOverdue();
                 return;
             }
         }
@@ -115,6 +126,7 @@ private:
     EventPacer &m_pacer;
     std::string m_chunk;
     std::size_t m_lines = 0;
+    std::size_t m_fullChunks = 0;
 };
 
 void appendNewLines(LineList &result, std::string_view latest, const std::vector<bool> &isNew,
@@ -126,13 +138,31 @@ void appendNewLines(LineList &result, std::string_view latest, const std::vector
     appender.flush();
 }
 
+// The line count of a list, read in slices with repaints between them: a
+// gigabyte takes a few tenths of a second.
+std::size_t pacedLineCount(const LineList &list, EventPacer &pacer)
+{
+    constexpr std::size_t kSlice = std::size_t(8) << 20;
+    const std::string_view text = list.textView();
+    std::size_t breaks = 0;
+    for (std::size_t at = 0; at < text.size(); at += kSlice) {
+        // Each slice but the first starts one byte early, so that a CR LF across
+        // the edge is seen, and counted once.
+        const std::size_t from = at == 0 ? 0 : at - 1;
+        breaks += linerules::crLfCount(text.substr(from, at + kSlice - from));
+        pacer.runIfOverdue();
+    }
+    return linerules::lineCountFromBreaks(text, breaks);
+}
+
 } // namespace
 
 std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList &previous,
                                                      LineList &result,
                                                      const ExtractionOptions &options)
 {
-    if (latest.lineCount() == 0 || previous.lineCount() == 0)
+    // Only the empty text has no line; asked of the text, that costs no count.
+    if (latest.textView().empty() || previous.textView().empty())
         return std::nullopt;
     result.clear();
     EventPacer pacer(options);
@@ -140,15 +170,15 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
 
     AddressJudge judge;
     gatherPreviousKeys(judge, previous.textView(), pacer);
-    const Verdicts verdicts = judgeLatest(judge, latest.textView(), latest.lineCount(), pacer);
+    const Verdicts verdicts = judgeLatest(judge, latest.textView(), pacer);
     result.reserve(verdicts.newBytes);
     appendNewLines(result, latest.textView(), verdicts.isNew, options, pacer);
 
     // The line counts as the lists tell them after the pass, as the summary reports them.
     ExtractionSummary summary = judge.counts();
-    summary.latestCount = static_cast<std::int64_t>(latest.lineCount());
-    summary.previousCount = static_cast<std::int64_t>(previous.lineCount());
-    summary.resultCount = static_cast<std::int64_t>(result.lineCount());
+    summary.latestCount = static_cast<std::int64_t>(pacedLineCount(latest, pacer));
+    summary.previousCount = static_cast<std::int64_t>(pacedLineCount(previous, pacer));
+    summary.resultCount = static_cast<std::int64_t>(pacedLineCount(result, pacer));
     return summary;
 }
 

@@ -2,9 +2,16 @@
 
 #include "core/itemkey.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint64_t kEmptySlot = ~std::uint64_t(0); // never a valid code
+
+// How many slots are cleared, and how many keys inserted, between two ticks:
+// a few milliseconds of work each.
+constexpr std::size_t kTickSlots = std::size_t(1) << 20;
+constexpr std::size_t kTickKeys = std::size_t(1) << 16;
 
 constexpr std::uint64_t kRepunits[] = {
     0ULL, 1ULL, 11ULL, 111ULL, 1111ULL, 11111ULL, 111111ULL, 1111111ULL, 11111111ULL,
@@ -45,13 +52,13 @@ void KeySet::keyOf(std::string_view line, Key &key)
         key.text = ExtractMatches(line, kItemKeyPattern, kItemKeyTemplate);
 }
 
-void KeySet::reserve(std::size_t keys)
+void KeySet::reserve(std::size_t keys, const std::function<void()> &tick)
 {
     std::size_t slots = m_slots.size();
     while (keys * 2 > slots)
         slots *= 2;
     if (slots != m_slots.size())
-        rehash(slots);
+        rehash(slots, tick);
 }
 
 void KeySet::insert(const Key &key)
@@ -83,11 +90,13 @@ void KeySet::Inserter::add(std::string_view line)
         m_codes.push_back(m_key.code);
 }
 
-void KeySet::Inserter::finish()
+void KeySet::Inserter::finish(const std::function<void()> &tick)
 {
-    m_set.reserve(m_set.m_packedCount + m_codes.size());
     const std::size_t n = m_codes.size();
+    m_set.reserve(m_set.m_packedCount + n, tick);
     for (std::size_t i = 0; i < n; ++i) {
+        if (tick && i % kTickKeys == kTickKeys - 1)
+            tick();
         if (i + kKeyPipelineDepth < n)
             m_set.prefetch(m_codes[i + kKeyPipelineDepth]);
         m_set.insertPacked(m_codes[i]);
@@ -128,9 +137,16 @@ void KeySet::grow()
     rehash(m_slots.size() * 2);
 }
 
-void KeySet::rehash(std::size_t slots)
+void KeySet::rehash(std::size_t slots, const std::function<void()> &tick)
 {
-    std::vector<std::uint64_t> old(slots, kEmptySlot);
+    // Cleared in slices: the first touch of a large table's pages is most of its cost.
+    std::vector<std::uint64_t> old;
+    old.reserve(slots);
+    while (old.size() < slots) {
+        old.insert(old.end(), std::min(kTickSlots, slots - old.size()), kEmptySlot);
+        if (tick)
+            tick();
+    }
     old.swap(m_slots);
     const std::size_t mask = m_slots.size() - 1;
     for (std::uint64_t code : old) {

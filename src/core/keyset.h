@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -16,8 +17,9 @@ class KeySet {
 public:
     KeySet();
 
-    // Makes room for `keys` packed keys, so that inserting them never rehashes.
-    void reserve(std::size_t keys);
+    // Makes room for `keys` packed keys, so that inserting them never rehashes;
+    // calls `tick`, when given, between slices of the work.
+    void reserve(std::size_t keys, const std::function<void()> &tick = {});
 
     std::size_t size() const { return m_packedCount + m_long.size(); }
 
@@ -42,7 +44,7 @@ private:
     void insertPacked(std::uint64_t code);
     bool containsPacked(std::uint64_t code) const;
     void grow();
-    void rehash(std::size_t slots);
+    void rehash(std::size_t slots, const std::function<void()> &tick = {});
     void prefetch(std::uint64_t code) const;
     void insert(const Key &key);
     bool contains(const Key &key) const;
@@ -61,7 +63,9 @@ inline constexpr std::size_t kKeyPipelineDepth = 16;
 // Adds the keys of many lines: call add(line) for each, then finish(). The
 // packed codes are gathered first, so that the table is sized once and filled
 // with its slots prefetched. Keys not yet finished when it is destroyed are
-// dropped.
+// dropped. At ten million keys the sizing and the filling each take most of a
+// second, so finish calls `tick`, when given, every few thousand slots or keys:
+// a window repaints there.
 class KeySet::Inserter {
 public:
     explicit Inserter(KeySet &set) : m_set(set) {}
@@ -69,7 +73,7 @@ public:
     Inserter &operator=(const Inserter &) = delete;
 
     void add(std::string_view line);
-    void finish();
+    void finish(const std::function<void()> &tick = {});
 
 private:
     KeySet &m_set;

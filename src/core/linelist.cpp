@@ -25,11 +25,32 @@ std::size_t nextLine(std::string_view text, std::size_t start, std::size_t &line
     return size;
 }
 
+std::size_t crLfCount(std::string_view text)
+{
+    // memchr runs at memory speed, well ahead of a byte-by-byte loop.
+    const char *base = text.data();
+    std::size_t count = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const void *hit = std::memchr(base + pos, '\n', text.size() - pos);
+        if (!hit)
+            break;
+        const std::size_t lf = static_cast<std::size_t>(static_cast<const char *>(hit) - base);
+        if (lf > 0 && base[lf - 1] == '\r')
+            ++count;
+        pos = lf + 1;
+    }
+    return count;
+}
+
+std::size_t lineCountFromBreaks(std::string_view text, std::size_t breaks)
+{
+    return text.empty() || endsWithCrLf(text) ? breaks : breaks + 1;
+}
+
 std::size_t lineCount(std::string_view text)
 {
-    std::size_t count = 0;
-    forEachLine(text, [&](std::string_view) { ++count; });
-    return count;
+    return lineCountFromBreaks(text, crLfCount(text));
 }
 
 std::string_view lineAt(std::string_view text, std::size_t i)

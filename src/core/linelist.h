@@ -14,6 +14,13 @@ namespace linerules {
 // piece is no line. The empty text has 0 lines. Never fails.
 std::size_t lineCount(std::string_view text);
 
+// Number of CR LF pairs in `text`. Never fails.
+std::size_t crLfCount(std::string_view text);
+
+// The line count of `text` that holds `breaks` CR LF pairs: one more than the
+// breaks, unless the last piece is empty. Never fails.
+std::size_t lineCountFromBreaks(std::string_view text, std::size_t breaks);
+
 // Line `i` (0-based) without its line break, whole however long it is; the empty
 // text when i is at or beyond the line count. Never fails.
 std::string_view lineAt(std::string_view text, std::size_t i);

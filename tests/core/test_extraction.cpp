@@ -145,6 +145,7 @@ TEST(Extraction, CallsBackBetweenChunksAndResultGrows)
     std::vector<std::size_t> seen;
     options.processPendingEvents = [&] { seen.push_back(r.lineCount()); };
     options.maxChunkBytes = 4096;
+    options.eventInterval = std::chrono::milliseconds(0);
     const auto s = extractNewAddresses(l, p, r, options);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->latestCount, 5000);
@@ -154,6 +155,22 @@ TEST(Extraction, CallsBackBetweenChunksAndResultGrows)
     ASSERT_GT(seen.size(), 10u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_LT(seen.front(), 3333u);
+}
+
+TEST(Extraction, CountsLinesWhoseBreakMeetsTheCountingSliceEdge)
+{
+    // The counts are read in slices of 8 MiB; a CR LF may straddle the edge or
+    // end just before it, and is one break either way.
+    constexpr std::size_t kSlice = std::size_t(8) << 20;
+    for (const std::size_t crAt : {kSlice - 1, kSlice - 2}) {
+        const std::string text = std::string(crAt, 'x') + "\r\nb?id=2\r\nc?id=3";
+        StringLineList latest(text), previous("z?id=3"), result;
+        const auto s = extractNewAddresses(latest, previous, result);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->latestCount, 3) << crAt;
+        EXPECT_EQ(s->resultCount, 2) << crAt;
+        EXPECT_EQ(s->duplicateCount, 1) << crAt;
+    }
 }
 
 } // namespace
