@@ -33,23 +33,39 @@ public:
     {
         if (!m_options.processPendingEvents)
             return;
+        if (m_options.progress)
+            m_options.progress(m_done, m_total);
         m_options.processPendingEvents();
         m_last = Clock::now();
     }
+
+    // How far the run is, for the progress callback.
+    void setTotal(std::uint64_t total) { m_total = total; }
+    void at(std::uint64_t done) { m_done = done; }
 
 private:
     const ExtractionOptions &m_options;
     Clock::time_point m_last;
     unsigned m_ticks = 0;
+    std::uint64_t m_done = 0;
+    std::uint64_t m_total = 0;
 };
+
+// The offset of `line`, a view into `text`, from the start of `text`.
+std::uint64_t offsetIn(std::string_view text, std::string_view line)
+{
+    return static_cast<std::uint64_t>(line.data() - text.data());
+}
 
 // The previous list's keys go into the judge.
 void gatherPreviousKeys(AddressJudge &judge, std::string_view previous, EventPacer &pacer)
 {
     linerules::forEachLine(previous, [&](std::string_view line) {
         judge.addPrevious(line);
-        if (pacer.due())
+        if (pacer.due()) {
+            pacer.at(offsetIn(previous, line));
             pacer.run();
+        }
     });
     judge.finishPrevious([&pacer] { pacer.runIfOverdue(); });
 }
@@ -61,7 +77,7 @@ struct Verdicts {
     std::size_t newBytes = 0;
 };
 
-Verdicts judgeLatest(AddressJudge &judge, std::string_view latest, EventPacer &pacer)
+Verdicts judgeLatest(AddressJudge &judge, std::string_view latest, std::uint64_t before, EventPacer &pacer)
 {
     Verdicts verdicts;
     auto note = [&](std::string_view line, bool isNew) {
@@ -71,7 +87,10 @@ Verdicts judgeLatest(AddressJudge &judge, std::string_view latest, EventPacer &p
         if (pacer.due())
             pacer.run();
     };
-    linerules::forEachLine(latest, [&](std::string_view line) { judge.judge(line, note); });
+    linerules::forEachLine(latest, [&](std::string_view line) {
+        pacer.at(before + offsetIn(latest, line));
+        judge.judge(line, note);
+    });
     judge.finishLatest(note);
     return verdicts;
 }
@@ -130,11 +149,14 @@ private:
 };
 
 void appendNewLines(LineList &result, std::string_view latest, const std::vector<bool> &isNew,
-                    const ExtractionOptions &options, EventPacer &pacer)
+                    std::uint64_t before, const ExtractionOptions &options, EventPacer &pacer)
 {
     ChunkedAppender appender(result, options, pacer);
     std::size_t index = 0;
-    linerules::forEachLine(latest, [&](std::string_view line) { appender.take(line, isNew[index++]); });
+    linerules::forEachLine(latest, [&](std::string_view line) {
+        pacer.at(before + offsetIn(latest, line));
+        appender.take(line, isNew[index++]);
+    });
     appender.flush();
 }
 
@@ -165,14 +187,19 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
     if (latest.textView().empty() || previous.textView().empty())
         return std::nullopt;
     result.clear();
+    const std::uint64_t previousBytes = previous.textView().size();
+    const std::uint64_t latestBytes = latest.textView().size();
     EventPacer pacer(options);
+    pacer.setTotal(previousBytes + 2 * latestBytes);
     pacer.run();
 
     AddressJudge judge;
     gatherPreviousKeys(judge, previous.textView(), pacer);
-    const Verdicts verdicts = judgeLatest(judge, latest.textView(), pacer);
+    pacer.at(previousBytes);
+    const Verdicts verdicts = judgeLatest(judge, latest.textView(), previousBytes, pacer);
     result.reserve(verdicts.newBytes);
-    appendNewLines(result, latest.textView(), verdicts.isNew, options, pacer);
+    appendNewLines(result, latest.textView(), verdicts.isNew, previousBytes + latestBytes, options, pacer);
+    pacer.at(previousBytes + 2 * latestBytes);
 
     // The line counts as the lists tell them after the pass, as the summary reports them.
     ExtractionSummary summary = judge.counts();

@@ -11,6 +11,7 @@
 #include "core/linelist.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -24,6 +25,10 @@ struct ExtractionOptions {
     std::chrono::milliseconds eventInterval{20};
     // A chunk is appended once it holds this many bytes, even before the interval.
     std::size_t maxChunkBytes = 512 * 1024;
+    // Called right before each processPendingEvents with how far the run is:
+    // `done` of `total` bytes read (the previous list once, the latest list
+    // twice: judged, then appended). May be empty.
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
 };
 
 // Runs the extraction. Returns nothing, and changes nothing, when the latest list

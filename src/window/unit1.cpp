@@ -301,6 +301,7 @@ void TForm1::runExtraction()
         BusyCursor busy;
         ExtractionOptions options;
         options.processPendingEvents = [&progress] { progress.handleEvents(); };
+        options.progress = [&progress](std::uint64_t done, std::uint64_t total) { progress.setDone(done, total); };
         summary = extractNewAddresses(*mmo1, *mmo2, *mmo3, options);
     }
     if (!summary)

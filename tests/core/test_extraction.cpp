@@ -144,6 +144,9 @@ TEST(Extraction, CallsBackBetweenChunksAndResultGrows)
     ExtractionOptions options;
     std::vector<std::size_t> seen;
     options.processPendingEvents = [&] { seen.push_back(r.lineCount()); };
+    // How far the run is: the previous text once, the latest text twice.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+    options.progress = [&](std::uint64_t done, std::uint64_t total) { progress.emplace_back(done, total); };
     options.maxChunkBytes = 4096;
     options.eventInterval = std::chrono::milliseconds(0);
     const auto s = extractNewAddresses(l, p, r, options);
@@ -155,6 +158,25 @@ TEST(Extraction, CallsBackBetweenChunksAndResultGrows)
     ASSERT_GT(seen.size(), 10u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_LT(seen.front(), 3333u);
+
+    const std::uint64_t total = previous.size() + 2 * latest.size();
+    ASSERT_EQ(progress.size(), seen.size()); // one report before each turn of events
+    EXPECT_EQ(progress.front().first, 0u);
+    EXPECT_EQ(progress.back().first, total);
+    for (std::size_t i = 0; i < progress.size(); ++i) {
+        EXPECT_EQ(progress[i].second, total);
+        if (i > 0) {
+            EXPECT_LE(progress[i - 1].first, progress[i].first) << i;
+        }
+    }
+    // Reports fall inside each of the three passes.
+    const auto inside = [&](std::uint64_t from, std::uint64_t to) {
+        return std::any_of(progress.begin(), progress.end(),
+                           [&](const auto &p) { return p.first > from && p.first < to; });
+    };
+    EXPECT_TRUE(inside(0, previous.size()));
+    EXPECT_TRUE(inside(previous.size(), previous.size() + latest.size()));
+    EXPECT_TRUE(inside(previous.size() + latest.size(), total));
 }
 
 TEST(Extraction, CountsLinesWhoseBreakMeetsTheCountingSliceEdge)
