@@ -135,33 +135,29 @@ TEST(FileReader, FailuresNameTheFullPathAndTheCause)
 TEST(FileReader, AFileThatShrinksWhileItIsReadIsAReadError)
 {
     // Ending quietly would pass off the first part of the file as all of it.
+    const struct {
+        const char *bytes;
+        off_t sizeOnceOpen; // what the file is cut or grown to after it was opened
+        std::size_t secondRead;
+        bool fails;         // whether the read at the new end is an error
+    } cases[] = {
+        {"a?id=1\r\nb?id=2\r\n", 6, 2, true},
+        {"a?id=1", 5, 1, true}, // losing only the last byte
+        {"ab", 5, 1, false},    // a file that grows is read to its new end
+    };
     TempDir dir;
     const std::string name = dir.path("f.txt");
-    writeBytes(name, "a?id=1\r\nb?id=2\r\n");
-    FileReader reader(name);
-    char block[4];
-    ASSERT_EQ(reader.read(block, sizeof block), 4u);
-    ASSERT_EQ(::truncate(name.c_str(), 6), 0);
-    EXPECT_EQ(reader.read(block, sizeof block), 2u);
-    EXPECT_EQ(outcomeOf([&] { reader.read(block, sizeof block); }),
-              "EFOpenError: Cannot open file \"" + name + "\". Input/output error");
-
-    // Losing only the last byte is caught too.
-    writeBytes(name, "a?id=1");
-    FileReader shorter(name);
-    ASSERT_EQ(::truncate(name.c_str(), 5), 0);
-    EXPECT_EQ(shorter.read(block, sizeof block), 4u);
-    EXPECT_EQ(shorter.read(block, sizeof block), 1u);
-    EXPECT_EQ(outcomeOf([&] { shorter.read(block, sizeof block); }),
-              "EFOpenError: Cannot open file \"" + name + "\". Input/output error");
-
-    // A file that grows is read to its new end.
-    writeBytes(name, "ab");
-    FileReader growing(name);
-    ASSERT_EQ(::truncate(name.c_str(), 5), 0);
-    EXPECT_EQ(growing.read(block, sizeof block), 4u);
-    EXPECT_EQ(growing.read(block, sizeof block), 1u);
-    EXPECT_EQ(growing.read(block, sizeof block), 0u);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        writeBytes(name, c.bytes);
+        FileReader reader(name);
+        ASSERT_EQ(::truncate(name.c_str(), c.sizeOnceOpen), 0);
+        char block[4];
+        EXPECT_EQ(reader.read(block, sizeof block), 4u);
+        EXPECT_EQ(reader.read(block, sizeof block), c.secondRead);
+        EXPECT_EQ(outcomeOf([&] { EXPECT_EQ(reader.read(block, sizeof block), 0u); }),
+                  c.fails ? "EFOpenError: Cannot open file \"" + name + "\". Input/output error" : "");
+    }
 }
 
 } // namespace
