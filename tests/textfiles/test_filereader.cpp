@@ -158,6 +158,20 @@ TEST(FileReader, AFileThatShrinksWhileItIsReadIsAReadError)
         EXPECT_EQ(outcomeOf([&] { EXPECT_EQ(reader.read(block, sizeof block), 0u); }),
                   c.fails ? "EFOpenError: Cannot open file \"" + name + "\". Input/output error" : "");
     }
+
+    // The same through a descriptor, as standard input is read, from its start.
+    writeBytes(name, "a?id=1\r\n");
+    const int fd = ::open(name.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    {
+        FileReader reader(fd, "standard input");
+        ASSERT_EQ(::truncate(name.c_str(), 4), 0);
+        char block[8];
+        EXPECT_EQ(reader.read(block, sizeof block), 4u);
+        EXPECT_EQ(outcomeOf([&] { reader.read(block, sizeof block); }),
+                  "EFOpenError: Cannot open file \"standard input\". Input/output error");
+    }
+    ::close(fd);
 }
 
 } // namespace
