@@ -46,11 +46,13 @@ CliRun runCli(const std::vector<std::string> &args, const std::string &input = "
 }
 
 // Runs the real program with its environment changed by `environment`
-// ("NAME=value" sets, "NAME" alone unsets), with empty standard input;
+// ("NAME=value" sets, "NAME" alone unsets), with `input` as standard input;
 // standard output and error caught in files.
-CliRun runProgram(const std::vector<std::string> &args, const std::vector<std::string> &environment)
+CliRun runProgram(const std::vector<std::string> &args, const std::vector<std::string> &environment,
+                  const std::string &input = "")
 {
     TempDir streams;
+    writeBytes(streams.path("in"), input);
     const pid_t pid = ::fork();
     if (pid == 0) {
         for (const std::string &entry : environment) {
@@ -59,7 +61,7 @@ CliRun runProgram(const std::vector<std::string> &args, const std::vector<std::s
             else
                 ::putenv(const_cast<char *>(entry.c_str()));
         }
-        const int in = ::open("/dev/null", O_RDONLY);
+        const int in = ::open(streams.path("in").c_str(), O_RDONLY);
         const int out = ::open(streams.path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(streams.path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(in, 0);
@@ -237,6 +239,8 @@ TEST(Newaddr, ReadsEitherFileFromStandardInput)
 
     EXPECT_EQ(runCli({"-q", "-", dir.path("previous.txt")}, latestBytes).out, expected);
     EXPECT_EQ(runCli({"-q", dir.path("latest.txt"), "-"}, previousBytes).out, expected);
+    // The program itself reads its own standard input.
+    EXPECT_EQ(runProgram({"-q", "-", dir.path("previous.txt")}, {}, latestBytes).out, expected);
 }
 
 // What newaddr should write and say, worked out plainly: a set of the
