@@ -106,6 +106,21 @@ TEST(KeySet, GrowsAndKeepsEveryKey)
     EXPECT_EQ(set.size(), 100000u);
 }
 
+TEST(KeySet, FillingALargeTableCallsBackAsItGoes)
+{
+    // A window repaints from these calls while millions of keys go in; without
+    // them it would freeze for the whole filling.
+    KeySet set;
+    KeySet::Inserter inserter(set);
+    const int keys = 300000;
+    for (int i = 0; i < keys; ++i)
+        inserter.add("a?id=" + std::to_string(i));
+    int ticks = 0;
+    inserter.finish([&] { ++ticks; });
+    EXPECT_EQ(set.size(), static_cast<std::size_t>(keys));
+    EXPECT_GE(ticks, keys / 65536); // at least one per 65,536 keys inserted
+}
+
 TEST(KeySet, LookupCanAddTheKeysItMisses)
 {
     // Repeats sit closer together than the pipeline is deep, so a key must be in
