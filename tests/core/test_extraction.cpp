@@ -179,6 +179,24 @@ TEST(Extraction, CallsBackBetweenChunksAndResultGrows)
     EXPECT_TRUE(inside(previous.size() + latest.size(), total));
 }
 
+TEST(Extraction, TheFirstFullChunkShowsAtOnce)
+{
+    // However long the interval, the window gets a turn as soon as the first
+    // chunk is in, so that the result starts to show; later chunks wait for it.
+    std::string latest;
+    for (int i = 1000; i < 2000; ++i)
+        latest += "x?id=" + std::to_string(i) + "\r\n"; // 9 bytes a line
+    StringLineList l(latest), p("p?id=1"), r;
+    ExtractionOptions options;
+    std::vector<std::size_t> seen;
+    options.processPendingEvents = [&] { seen.push_back(r.lineCount()); };
+    options.eventInterval = std::chrono::hours(1);
+    options.maxChunkBytes = 40; // 9, 20, 31, 42 bytes: four lines make a chunk
+    ASSERT_TRUE(extractNewAddresses(l, p, r, options));
+    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 4}));
+    EXPECT_EQ(r.lineCount(), 1000u);
+}
+
 TEST(Extraction, CountsLinesWhoseBreakMeetsTheCountingSliceEdge)
 {
     // The counts are read in slices of 8 MiB; a CR LF may straddle the edge or
