@@ -42,6 +42,22 @@ TEST(SafeFileWriter, WritesNewFilesAndReplacesOldOnesWhole)
     EXPECT_EQ(folderEntries(dir.path()), (Names{"empty.txt", "out.txt"}));
 }
 
+TEST(SafeFileWriter, RootReplacingSomeonesFileLeavesItTheirs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    TempDir dir;
+    const std::string target = dir.path("theirs.txt");
+    writeBytes(target, "old");
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    writeFileSafely(target, "new");
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(readBytes(target), "new");
+}
+
 TEST(SafeFileWriter, TheTargetChangesOnlyOnCommit)
 {
     TempDir dir;
