@@ -27,18 +27,14 @@ std::size_t nextLine(std::string_view text, std::size_t start, std::size_t &line
 
 std::size_t crLfCount(std::string_view text)
 {
-    // memchr runs at memory speed, well ahead of a byte-by-byte loop.
-    const char *base = text.data();
     std::size_t count = 0;
     std::size_t pos = 0;
+    std::size_t end = 0;
     while (pos < text.size()) {
-        const void *hit = std::memchr(base + pos, '\n', text.size() - pos);
-        if (!hit)
+        pos = nextLine(text, pos, end);
+        if (end == text.size()) // the last piece, with no break after it
             break;
-        const std::size_t lf = static_cast<std::size_t>(static_cast<const char *>(hit) - base);
-        if (lf > 0 && base[lf - 1] == '\r')
-            ++count;
-        pos = lf + 1;
+        ++count;
     }
     return count;
 }
