@@ -47,7 +47,7 @@ static void BM_SplitLoneLf(benchmark::State &state)
 }
 BENCHMARK(BM_SplitLoneLf)->Unit(benchmark::kMillisecond);
 
-static void BM_LoadTextFile(benchmark::State &state)
+static void BM_ImportSlices(benchmark::State &state)
 {
     char path[] = "/tmp/bench-textfiles-XXXXXX";
     const int fd = ::mkstemp(path);
@@ -57,13 +57,16 @@ static void BM_LoadTextFile(benchmark::State &state)
         return;
     }
     ::close(fd);
+    // What the import does: the file read in slices of joined lines.
     for (auto _ : state) {
-        const std::string loaded = loadTextFile(path);
-        benchmark::DoNotOptimize(loaded.data());
+        FileReader reader(path);
+        TextSlices slices(reader, true, 8 << 20);
+        while (slices.next())
+            benchmark::DoNotOptimize(slices.slice().data());
     }
     ::unlink(path);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_LoadTextFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportSlices)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 //   quadratic LATEST PREVIOUS > new.txt
 #include "core/extraction.h"
 #include "reference/regex_item_key.h"
+#include "reference/whole_import.h"
 #include "textfiles/filereader.h"
 
 #include <cstdio>

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <new>
 
 #include <fcntl.h>
@@ -64,25 +63,6 @@ std::size_t FileReader::read(char *buffer, std::size_t size)
         if (errno != EINTR)
             fail(errno);
     }
-}
-
-std::string loadTextFile(const std::string &name)
-{
-    FileReader reader(name);
-    LineJoiner joiner;
-    bool reserved = false;
-    forEachLine(reader, [&](std::string_view line) {
-        if (!reserved) {
-            // Sized once real lines arrive, so that a huge file whose text ends at
-            // its first bytes asks for no memory. Lone LFs grow the text a little.
-            reserved = true;
-            const std::uint64_t size = reader.expectedSize();
-            if (size < std::numeric_limits<std::size_t>::max() / 2)
-                joiner.text().reserve(static_cast<std::size_t>(size + size / 8 + 64));
-        }
-        joiner(line);
-    });
-    return std::move(joiner.text());
 }
 
 TextSlices::TextSlices(FileReader &reader, bool breakAfter, std::size_t sliceBytes, std::size_t blockBytes)

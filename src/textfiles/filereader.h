@@ -59,16 +59,11 @@ void forEachLine(FileReader &reader, Sink &&sink, std::size_t blockBytes = kRead
     splitter.finish(sink);
 }
 
-// What the import appends to a pane: the file's lines joined with CR LF, with
-// no final line break. Reading stops at the first zero byte. Throws EFOpenError
-// or std::bad_alloc.
-std::string loadTextFile(const std::string &name);
-
-// The lines that loadTextFile gives, handed out in slices while the file is
-// read, so that a caller can do other work between them and never holds the
-// whole text. Every line carries a CR LF, after it or before it as asked: the
-// slices make up loadTextFile's text with one CR LF added at its end or at its
-// start, which is what appending that text to a list adds.
+// The lines of a file, joined by CR LF as an import appends them, handed out in
+// slices while the file is read, so that a caller can do other work between
+// them and never holds the whole text. Every line carries a CR LF, after it or
+// before it as asked: the slices make up the joined text with one CR LF added
+// at its end or at its start, which is what appending that text to a list adds.
 class TextSlices {
 public:
     // A slice is handed out once it holds `sliceBytes` or the text has ended.

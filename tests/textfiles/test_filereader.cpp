@@ -2,6 +2,7 @@
 
 #include "support/child.h"
 #include "support/tempdir.h"
+#include "reference/whole_import.h"
 #include "textfiles/errors.h"
 
 #include <gtest/gtest.h>

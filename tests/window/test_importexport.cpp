@@ -3,6 +3,7 @@
 #include "core/extraction.h"
 #include "core/linelist.h"
 #include "reference/txt_names.h"
+#include "reference/whole_import.h"
 #include "support/boxdriver.h"
 #include "support/child.h"
 #include "support/scriptedservices.h"
