@@ -2,7 +2,7 @@
 // address lines (about 100 MB) in memory, and loading them from a file.
 #include "addresses.h"
 #include "textfiles/filereader.h"
-#include "textfiles/linesplitter.h"
+#include "reference/joined_text.h"
 
 #include <benchmark/benchmark.h>
 

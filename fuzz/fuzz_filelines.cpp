@@ -2,8 +2,8 @@
 // against the splitter written straight from the rules, byte by byte.
 
 #include "check.h"
+#include "reference/joined_text.h"
 #include "reference/line_rules.h"
-#include "textfiles/linesplitter.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -6,7 +6,7 @@
 #include "support/child.h"
 #include "support/smallmount.h"
 #include "support/tempdir.h"
-#include "textfiles/linesplitter.h"
+#include "reference/joined_text.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 // The window imports in slices; this is the single append those slices must
 // add up to. Throws EFOpenError or std::bad_alloc.
 
+#include "reference/joined_text.h"
 #include "textfiles/filereader.h"
 
 #include <string>

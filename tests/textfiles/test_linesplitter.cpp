@@ -1,5 +1,6 @@
 #include "textfiles/linesplitter.h"
 
+#include "reference/joined_text.h"
 #include "reference/line_rules.h"
 #include "support/tempdir.h"
 
