@@ -1,3 +1,5 @@
+#include <chrono>
+#include <cstdio>
 #include "window/importexport.h"
 
 #include "core/linelist.h"
@@ -149,17 +151,23 @@ bool importNamedFile(LineList &pane, const QString &name, AppServices &services)
     TextSlices slices(reader, append.breakAfter(), sliceBytes, std::min(sliceBytes, kReadBlockBytes));
     try {
         bool reserved = false;
+        auto T0 = std::chrono::steady_clock::now();
+        auto lap = [&](const char *w) { auto t = std::chrono::steady_clock::now(); fprintf(stderr, "  %s %.1f ms\n", w, std::chrono::duration<double, std::milli>(t - T0).count()); T0 = t; };
         while (slices.next()) {
+            lap("next");
             if (!reserved) {
                 // Sized once real lines arrive, as the whole-file read does.
                 reserved = true;
                 pane.reserve(static_cast<std::size_t>(reader.expectedSize() + reader.expectedSize() / 8 + 64));
             }
+            if (reserved) lap("reserve");
             append.add(slices.slice());
+            lap("add");
             if (!progress.pace(reader.bytesRead(), reader.expectedSize())) {
                 append.rollback();
                 return false;
             }
+            lap("pace");
         }
         append.finish();
     } catch (...) {

@@ -13,8 +13,27 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
+#include <chrono>
+#include <cstddef>
+#include <future>
 #include <memory>
 #include <new>
+
+// Scintilla's interface for building a document in pieces away from a view
+// (ILoader in its sources), which QScintilla does not install. The layout must
+// stay the library's: a pane of an unknown Scintilla would call the wrong
+// method, and the window tests, which make their panes' buffers this way,
+// would fail. Outside an unnamed namespace, so that the compiler cannot take
+// this for the only class of its kind and call its pure methods outright.
+class ScintillaLoader {
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char *data, std::ptrdiff_t length) = 0;
+    virtual void *ConvertToDocument() = 0;
+
+protected:
+    ~ScintillaLoader() = default;
+};
 
 namespace {
 
@@ -103,14 +122,10 @@ ListPane::~ListPane() = default;
 void ListPane::configure()
 {
     useUnstyledDocument();
-    setUtf8(true); // bytes go in and out unconverted; invalid UTF-8 shows as blobs
-    setEolMode(EolWindows);
     setEolVisibility(false);
     setWrapMode(WrapNone);
     setMargins(0);
     setAutoIndent(false);
-    setTabIndents(false);
-    setBackspaceUnindents(false);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
     // Modification notices only feed the accessibility object (see above);
     // without an assistive technology they would make typing into a long pane
@@ -131,10 +146,57 @@ void ListPane::useUnstyledDocument()
 {
     // A pane needs no styling: a document without style bytes halves the cost
     // of a large append.
-    void *doc = reinterpret_cast<void *>(
-        SendScintilla(SCI_CREATEDOCUMENT, 0, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
+    adoptDocument(reinterpret_cast<void *>(
+        SendScintilla(SCI_CREATEDOCUMENT, 0, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE))));
+}
+
+void ListPane::adoptDocument(void *doc)
+{
+    const bool readOnly = isReadOnly(); // kept by the document, not the view
     SendScintilla(SCI_SETDOCPOINTER, 0, doc);
     SendScintilla(SCI_RELEASEDOCUMENT, 0, doc); // the pane now holds the only reference
+    applyDocumentSettings();
+    setReadOnly(readOnly);
+}
+
+void ListPane::applyDocumentSettings()
+{
+    // Each document keeps these itself, so a new one needs them again.
+    setUtf8(true); // bytes go in and out unconverted; invalid UTF-8 shows as blobs
+    setEolMode(EolWindows);
+    setTabIndents(false);
+    setBackspaceUnindents(false);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+}
+
+void ListPane::setReserveInBackground(std::function<void()> whileWaiting, std::function<std::size_t()> fromBytes)
+{
+    m_whileWaiting = std::move(whileWaiting);
+    m_backgroundFrom = std::move(fromBytes);
+}
+
+void *ListPane::makeDocumentInBackground(std::size_t capacity)
+{
+    // Scintilla builds a document away from any view through its loader: the
+    // loader is the document itself, made at the asked size, which takes no
+    // view's state and so may be made on another thread, by an editor that
+    // no other thread uses.
+    if (!m_documentMaker)
+        m_documentMaker = std::make_unique<QsciScintillaBase>();
+    QsciScintillaBase &maker = *m_documentMaker;
+    std::future<long> made = std::async(std::launch::async, [&maker, capacity] {
+        return maker.SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(capacity),
+                                   static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
+    });
+    while (made.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        m_whileWaiting();
+    auto *loader = reinterpret_cast<ScintillaLoader *>(made.get());
+    if (!loader) {
+        maker.SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+        throw std::bad_alloc();
+    }
+    return loader->ConvertToDocument();
 }
 
 void ListPane::clear()
@@ -153,7 +215,15 @@ void ListPane::reserve(std::size_t bytes)
     // A little slack: handing out the text as one piece needs a spare byte, and
     // a buffer filled to the last byte would be copied whole to find it.
     const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(length + bytes + 4096));
+    const std::size_t capacity = length + bytes + 4096;
+    // A new document for an empty pane is only the same pane if nothing can
+    // be undone or redone in the old one.
+    if (length == 0 && m_whileWaiting && m_backgroundFrom && capacity >= m_backgroundFrom() &&
+        !isUndoAvailable() && !isRedoAvailable()) {
+        adoptDocument(makeDocumentInBackground(capacity));
+        return;
+    }
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(capacity));
     throwIfOutOfMemory();
 }
 

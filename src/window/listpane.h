@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <Qsci/qsciscintilla.h>
 
+#include <functional>
+#include <memory>
+
 class ListPane : public QsciScintilla, public LineList {
     Q_OBJECT
 
@@ -20,8 +23,14 @@ public:
 
     // Empties the pane. Never fails.
     void clear() override;
-    // Grows the buffer once for `bytes` more, instead of step by step.
+    // Grows the buffer once for `bytes` more, instead of step by step. See
+    // setReserveInBackground for an empty pane.
     void reserve(std::size_t bytes) override;
+    // An empty pane's buffer of at least fromBytes() is made on another
+    // thread, since the system hands out large memory slowly (a quarter of a
+    // second for 100 MB here); whileWaiting runs every few milliseconds until
+    // it is ready. Without this, or below the size, the buffer grows in place.
+    void setReserveInBackground(std::function<void()> whileWaiting, std::function<std::size_t()> fromBytes);
     // Read without gathering the text into one piece, which may move it.
     std::string tail() const override;
     // The pane's bytes, unchanged; valid until the pane next changes.
@@ -63,12 +72,18 @@ protected:
 private:
     void configure();
     void useUnstyledDocument();
+    void *makeDocumentInBackground(std::size_t capacity);
+    void adoptDocument(void *doc);
+    void applyDocumentSettings();
     void throwIfOutOfMemory();
     bool answerFileDrag(QDropEvent *e) const;
     template <typename Event, typename Handler>
     void passToEditor(Event *e, Handler handle);
 
     bool m_takesDroppedFiles = false;
+    std::function<void()> m_whileWaiting;
+    std::function<std::size_t()> m_backgroundFrom;
+    std::unique_ptr<QsciScintillaBase> m_documentMaker; // used only off the GUI thread
 
 protected:
     // Deletes the bytes from `size` on without an undo step; the caret goes to the end.

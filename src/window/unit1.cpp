@@ -225,6 +225,12 @@ void TForm1::createColumns()
     Panel1->setFixedWidth(kSideColumnWidth);
     Panel2->setFixedWidth(kSideColumnWidth);
 
+    // A large buffer is only made while a long command runs and the window is
+    // locked, so the window may handle its events meanwhile.
+    for (ListPane *pane : {mmo1, mmo2, mmo3})
+        pane->setReserveInBackground([this] { m_services.processPendingEvents(); },
+                                     [this] { return m_services.pacing.backgroundBufferBytes; });
+
     // The result pane takes no files: a file dropped there is refused. The
     // import runs once the drop has ended, so that the program the files came
     // from is not kept waiting while a message box is open.

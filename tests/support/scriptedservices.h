@@ -37,6 +37,10 @@ public:
         bool busyCursor = false;
     };
 
+    // Every form in the tests makes its empty panes' buffers as large ones
+    // are made, on another thread.
+    ScriptedServices() { pacing.backgroundBufferBytes = 0; }
+
     // Answers for the next boxes; a box with nothing queued answers as its
     // default button would: Ok, or Yes for a Yes/No box.
     std::deque<BoxAnswer> boxAnswers;

@@ -175,6 +175,53 @@ TEST(ListPane, KeysTypeTextEnterBreaksLinesWithCrLfAndTabNeverInserts)
     EXPECT_EQ(pane->wholeText(), "a?id=1\r\nb\r\n");
 }
 
+TEST(ListPane, ABufferMadeInTheBackgroundLeavesThePaneAsItWas)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *pane = new ListPane(&window);
+    layout->addWidget(pane);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    pane->setFocus();
+    auto document = [pane] { return pane->SendScintilla(QsciScintillaBase::SCI_GETDOCPOINTER); };
+
+    // Without the waiting hook, and for a pane with text or with edits to
+    // undo, the buffer grows in place.
+    const long first = document();
+    pane->reserve(1000);
+    EXPECT_EQ(document(), first);
+    pane->setReserveInBackground([] {}, [] { return std::size_t(0); });
+    QTest::keyClicks(pane, "a");
+    QTest::keyClick(pane, Qt::Key_Backspace);
+    pane->reserve(1000);
+    EXPECT_EQ(document(), first);
+    pane->undo();
+    EXPECT_EQ(pane->wholeText(), "a");
+    pane->reserve(1000);
+    EXPECT_EQ(document(), first);
+
+    // An empty pane with nothing to undo gets a new buffer, which behaves as
+    // the first: read-only stays, bytes come back unchanged, Enter types
+    // CR LF, Tab inserts nothing, and typing can be undone.
+    pane->clear();
+    pane->setReadOnly(true);
+    pane->reserve(std::size_t(32) << 20);
+    EXPECT_NE(document(), first);
+    EXPECT_TRUE(pane->isReadOnly());
+    EXPECT_TRUE(pane->isUtf8());
+    pane->setReadOnly(false);
+    pane->append(allBytes());
+    QTest::keyClicks(pane, "z");
+    QTest::keyClick(pane, Qt::Key_Return);
+    QTest::keyClick(pane, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pane->wholeText(), allBytes() + "\r\nz\r\n");
+    pane->undo();
+    EXPECT_EQ(pane->wholeText(), allBytes() + "\r\n");
+    EXPECT_FALSE(pane->isUndoAvailable());
+}
+
 TEST(ListPane, PastedLineBreaksBecomeCrLf)
 {
     const QByteArray cases[][2] = {
