@@ -5,7 +5,7 @@
 
 namespace linerules {
 
-std::size_t nextLine(std::string_view text, std::size_t start, std::size_t &lineEnd)
+LineBounds nextLine(std::string_view text, std::size_t start)
 {
     const char *base = text.data();
     std::size_t pos = start;
@@ -15,33 +15,28 @@ std::size_t nextLine(std::string_view text, std::size_t start, std::size_t &line
         if (!hit)
             break;
         const std::size_t lf = static_cast<std::size_t>(static_cast<const char *>(hit) - base);
-        if (lf > start && base[lf - 1] == '\r') {
-            lineEnd = lf - 1;
-            return lf + 1;
-        }
+        if (lf > start && base[lf - 1] == '\r')
+            return {lf - 1, lf + 1};
         pos = lf + 1;
     }
-    lineEnd = size;
-    return size;
+    return {size, size};
 }
 
 std::size_t crLfCount(std::string_view text)
 {
     std::size_t count = 0;
-    std::size_t pos = 0;
-    std::size_t end = 0;
-    while (pos < text.size()) {
-        pos = nextLine(text, pos, end);
-        if (end == text.size()) // the last piece, with no break after it
+    for (std::size_t pos = 0; pos < text.size(); ++count) {
+        const LineBounds line = nextLine(text, pos);
+        if (line.end == text.size()) // the last piece, with no break after it
             break;
-        ++count;
+        pos = line.next;
     }
     return count;
 }
 
 std::size_t lineCountFromBreaks(std::string_view text, std::size_t breaks)
 {
-    return text.empty() || endsWithCrLf(text) ? breaks : breaks + 1;
+    return lastPieceEmpty(text) ? breaks : breaks + 1;
 }
 
 std::size_t lineCount(std::string_view text)
@@ -51,18 +46,17 @@ std::size_t lineCount(std::string_view text)
 
 std::string_view lineAt(std::string_view text, std::size_t i)
 {
-    std::size_t pos = 0;
-    std::size_t end = 0;
-    for (std::size_t n = 0; pos < text.size(); ++n) {
-        const std::size_t start = pos;
-        pos = nextLine(text, pos, end);
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++n) {
+        const LineBounds line = nextLine(text, pos);
         if (n == i)
-            return text.substr(start, end - start);
+            return text.substr(pos, line.end - pos);
+        pos = line.next;
     }
     return {};
 }
 
-bool appendPutsBreakAfter(std::string_view text)
+bool lastPieceEmpty(std::string_view text)
 {
     return text.empty() || endsWithCrLf(text);
 }
@@ -72,14 +66,14 @@ bool appendPutsBreakAfter(std::string_view text)
 void LineList::append(std::string_view s)
 {
     static constexpr std::string_view crlf("\r\n");
-    if (linerules::appendPutsBreakAfter(tail()))
+    if (linerules::lastPieceEmpty(tail()))
         appendRaw(s, crlf);
     else
         appendRaw(crlf, s);
 }
 
 PiecewiseAppend::PiecewiseAppend(LineList &list)
-    : m_list(list), m_start(list.textView().size()), m_breakAfter(linerules::appendPutsBreakAfter(list.tail()))
+    : m_list(list), m_start(list.textView().size()), m_breakAfter(linerules::lastPieceEmpty(list.tail()))
 {
 }
 

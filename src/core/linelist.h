@@ -25,26 +25,30 @@ std::size_t lineCountFromBreaks(std::string_view text, std::size_t breaks);
 // text when i is at or beyond the line count. Never fails.
 std::string_view lineAt(std::string_view text, std::size_t i);
 
-// Position just past the CR LF that ends the line starting at `start`, or
-// text.size() when no CR LF follows. `lineEnd` receives where the line stops.
-std::size_t nextLine(std::string_view text, std::size_t start, std::size_t &lineEnd);
+// Where the line that starts at `start` stops, and where the next one starts:
+// just past the CR LF that ends it, or text.size() for both when no CR LF follows.
+struct LineBounds {
+    std::size_t end;
+    std::size_t next;
+};
+LineBounds nextLine(std::string_view text, std::size_t start);
 
 // Calls sink(line) for every line of `text`, in order, each without its break.
 template <typename Sink>
 void forEachLine(std::string_view text, Sink &&sink)
 {
-    std::size_t pos = 0;
-    std::size_t end = 0;
-    while (pos < text.size()) {
-        const std::size_t start = pos;
-        pos = nextLine(text, pos, end);
-        sink(text.substr(start, end - start));
+    for (std::size_t pos = 0; pos < text.size();) {
+        const LineBounds line = nextLine(text, pos);
+        sink(text.substr(pos, line.end - pos));
+        pos = line.next;
     }
 }
 
-// What append(s) adds at the end of `text`: s then CR LF when the text is empty
-// or ends with CR LF, otherwise CR LF then s. Returns true for the first form.
-bool appendPutsBreakAfter(std::string_view text);
+// True when the last piece of `text` is empty: the text is empty or ends with
+// CR LF. Such a text has as many lines as CR LF pairs, and append(s) adds s
+// then CR LF to it; any other text has one line more, and append(s) adds
+// CR LF then s. Never fails.
+bool lastPieceEmpty(std::string_view text);
 
 inline bool endsWithCrLf(std::string_view text)
 {

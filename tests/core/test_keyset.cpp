@@ -118,7 +118,10 @@ TEST(KeySet, FillingALargeTableCallsBackAsItGoes)
     int ticks = 0;
     inserter.finish([&] { ++ticks; });
     EXPECT_EQ(set.size(), static_cast<std::size_t>(keys));
-    EXPECT_GE(ticks, keys / 65536); // at least one per 65,536 keys inserted
+    // About one per 65,536 keys inserted, and not one per key: each call reads
+    // the clock, which costs more than an insert.
+    EXPECT_GE(ticks, keys / 65536);
+    EXPECT_LE(ticks, 4 * (keys / 65536 + 1));
 }
 
 TEST(KeySet, LookupCanAddTheKeysItMisses)
