@@ -10,12 +10,12 @@ class Fd {
 public:
     Fd() = default;
     explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() { (void)close(); }
+    ~Fd() { reset(); }
     Fd(Fd &&other) noexcept : m_fd(other.release()) {}
     Fd &operator=(Fd &&other) noexcept
     {
         if (this != &other) {
-            (void)close();
+            reset();
             m_fd = other.release();
         }
         return *this;
@@ -24,6 +24,8 @@ public:
     Fd &operator=(const Fd &) = delete;
 
     int get() const { return m_fd; }
+    // Any descriptor counts, 0 too: with standard input closed, the next file
+    // opened gets it.
     bool valid() const { return m_fd >= 0; }
 
     // Gives the descriptor up without closing it.
@@ -34,14 +36,16 @@ public:
         return fd;
     }
 
-    // Closes now. Returns 0, or the errno of a close that failed (the
-    // descriptor is gone either way).
-    int close() noexcept
+    // Closes the descriptor held, if any, when nobody asks how that went.
+    void reset() noexcept
     {
-        if (m_fd < 0)
-            return 0;
-        return ::close(release()) == 0 ? 0 : errno;
+        if (valid())
+            (void)::close(release());
     }
+
+    // Closes the descriptor held now. Returns 0, or the errno of a close that
+    // failed (the descriptor is gone either way); EBADF when none is held.
+    int close() noexcept { return ::close(release()) == 0 ? 0 : errno; }
 
 private:
     int m_fd = -1;

@@ -112,7 +112,7 @@ void SafeFileWriter::createError(int err) const
 
 void SafeFileWriter::discard() noexcept
 {
-    (void)m_fd.close();
+    m_fd.reset();
     if (!m_temp.empty())
         ::unlink(m_temp.c_str());
     m_temp.clear();

@@ -4,10 +4,12 @@
 #include "support/tempdir.h"
 #include "reference/whole_import.h"
 #include "textfiles/errors.h"
+#include "textfiles/fd.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +22,32 @@ std::string bytesRead(const std::string &name)
     while (const std::size_t n = reader.read(block, sizeof block))
         bytes.append(block, n);
     return bytes;
+}
+
+TEST(Fd, OwnsDescriptorZeroLikeAnyOther)
+{
+    // With standard input closed, the next file opened is descriptor 0; it
+    // must be read, written and closed as any other.
+    const int savedStdin = ::dup(0);
+    ASSERT_GE(savedStdin, 0);
+    ::close(0);
+    int heldWhileOpen = -1;
+    {
+        Fd fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(fd.get(), 0);
+        EXPECT_TRUE(fd.valid());
+        heldWhileOpen = ::fcntl(0, F_GETFD);
+    }
+    const int heldAfter = ::fcntl(0, F_GETFD);
+    Fd closedNow(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const int closeResult = closedNow.close();
+    ::dup2(savedStdin, 0);
+    ::close(savedStdin);
+    EXPECT_NE(heldWhileOpen, -1);
+    EXPECT_EQ(heldAfter, -1) << "the owner's end leaves descriptor 0 open";
+    EXPECT_EQ(closeResult, 0);
+    EXPECT_FALSE(closedNow.valid());
+    EXPECT_EQ(closedNow.close(), EBADF);
 }
 
 TEST(FileReader, LoadGivesTheJoinedLinesAndReadsGiveTheBytes)
