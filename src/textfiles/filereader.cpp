@@ -14,19 +14,18 @@
 FileReader::FileReader(const std::string &name) : m_name(absolutePath(name))
 {
     m_owned = Fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!m_owned.valid())
+        fail(errno);
     m_fd = m_owned.get();
-    if (m_fd < 0)
-        fail(errno);
-    struct stat st;
-    if (::fstat(m_fd, &st) != 0)
-        fail(errno);
-    if (S_ISDIR(st.st_mode))
-        fail(EISDIR);
-    if (S_ISREG(st.st_mode))
-        m_expected = static_cast<std::uint64_t>(st.st_size);
+    inspect();
 }
 
 FileReader::FileReader(int fd, std::string displayName) : m_fd(fd), m_name(std::move(displayName))
+{
+    inspect();
+}
+
+void FileReader::inspect()
 {
     struct stat st;
     if (::fstat(m_fd, &st) != 0)
@@ -34,7 +33,8 @@ FileReader::FileReader(int fd, std::string displayName) : m_fd(fd), m_name(std::
     if (S_ISDIR(st.st_mode))
         fail(EISDIR);
     if (S_ISREG(st.st_mode)) {
-        // Standard input may start anywhere in a file; count from there.
+        // A descriptor may start anywhere in its file (standard input may);
+        // count from there.
         const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
         if (at >= 0 && at <= st.st_size)
             m_expected = static_cast<std::uint64_t>(st.st_size - at);

@@ -32,10 +32,13 @@ public:
     std::uint64_t bytesRead() const { return m_read; }
 
 private:
+    // Refuses a folder and notes the bytes a regular file holds from where
+    // the descriptor stands.
+    void inspect();
     [[noreturn]] void fail(int err) const;
 
     Fd m_owned; // invalid for a descriptor borrowed from the caller
-    int m_fd = -1;
+    int m_fd;   // the one read: m_owned's, or the caller's
     std::string m_name;
     std::uint64_t m_expected = 0;
     std::uint64_t m_read = 0;
