@@ -1,5 +1,3 @@
-#include <chrono>
-#include <cstdio>
 #include "window/importexport.h"
 
 #include "core/linelist.h"
@@ -18,6 +16,8 @@
 #include <QMimeDatabase>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -103,9 +103,9 @@ std::string localName(const QString &name)
 }
 
 // Writes the pane's text to `name` through a safe write, a slice at a time
-// with pending events handled in between. The text is read in place: the
-// window stays locked meanwhile, since any edit would move it. The progress
-// box is gone on return.
+// with pending events handled in between, also while the file is made durable.
+// The text is read in place: the window stays locked meanwhile, since any edit
+// would move it. The progress box is gone on return.
 void writeInSlices(const std::string &name, const LineList &pane, AppServices &services)
 {
     RunProgress progress(services, RunProgress::Step::Export);
@@ -121,7 +121,13 @@ void writeInSlices(const std::string &name, const LineList &pane, AppServices &s
         done += piece.size();
         progress.pace(done, text.size());
     }
-    writer.commit();
+    // Making the file durable waits on the disk, for a good part of a second
+    // with a large file, so it runs on another thread while the window
+    // handles its events.
+    std::future<void> committed = std::async(std::launch::async, [&writer] { writer.commit(); });
+    while (committed.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        progress.pace(text.size(), text.size());
+    committed.get();
 }
 
 } // namespace
@@ -151,23 +157,17 @@ bool importNamedFile(LineList &pane, const QString &name, AppServices &services)
     TextSlices slices(reader, append.breakAfter(), sliceBytes, std::min(sliceBytes, kReadBlockBytes));
     try {
         bool reserved = false;
-        auto T0 = std::chrono::steady_clock::now();
-        auto lap = [&](const char *w) { auto t = std::chrono::steady_clock::now(); fprintf(stderr, "  %s %.1f ms\n", w, std::chrono::duration<double, std::milli>(t - T0).count()); T0 = t; };
         while (slices.next()) {
-            lap("next");
             if (!reserved) {
                 // Sized once real lines arrive, as the whole-file read does.
                 reserved = true;
                 pane.reserve(static_cast<std::size_t>(reader.expectedSize() + reader.expectedSize() / 8 + 64));
             }
-            if (reserved) lap("reserve");
             append.add(slices.slice());
-            lap("add");
             if (!progress.pace(reader.bytesRead(), reader.expectedSize())) {
                 append.rollback();
                 return false;
             }
-            lap("pace");
         }
         append.finish();
     } catch (...) {
