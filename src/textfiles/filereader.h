@@ -69,7 +69,8 @@ void forEachLine(FileReader &reader, Sink &&sink, std::size_t blockBytes = kRead
 // at its end or at its start, which is what appending that text to a list adds.
 class TextSlices {
 public:
-    // A slice is handed out once it holds `sliceBytes` or the text has ended.
+    // A slice is handed out once it holds `sliceBytes` or the text has ended;
+    // the file is read `blockBytes` at a time. A size of 0 counts as 1.
     TextSlices(FileReader &reader, bool breakAfter, std::size_t sliceBytes,
                std::size_t blockBytes = kReadBlockBytes);
 

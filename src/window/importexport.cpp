@@ -153,7 +153,7 @@ bool importNamedFile(LineList &pane, const QString &name, AppServices &services)
     // in between and no second copy of it is held; a cancel or a failure takes
     // the slices out again.
     PiecewiseAppend append(pane);
-    const std::size_t sliceBytes = std::max<std::size_t>(services.pacing.sliceBytes, 1);
+    const std::size_t sliceBytes = services.pacing.sliceBytes;
     TextSlices slices(reader, append.breakAfter(), sliceBytes, std::min(sliceBytes, kReadBlockBytes));
     try {
         bool reserved = false;

@@ -109,8 +109,9 @@ TEST(TextSlices, MakeUpTheLoadedTextWithOneBreakPerLineAtAnySliceSize)
         writeBytes(dir.path("f.txt"), bytes);
         const std::string text = loadTextFile(dir.path("f.txt"));
         for (const bool after : {true, false}) {
-            for (std::size_t block = 1; block <= 5; ++block) {
-                for (const std::size_t slice : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+            // Sizes of 0 count as 1.
+            for (std::size_t block = 0; block <= 5; ++block) {
+                for (const std::size_t slice : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
                     FileReader reader(dir.path("f.txt"));
                     TextSlices slices(reader, after, slice, block);
                     std::string joined;
