@@ -89,7 +89,7 @@ private:
 // Throws only what done throws, or std::bad_alloc.
 class KeySet::Lookup {
 public:
-    explicit Lookup(KeySet &set, bool addMissing = false) : m_set(set), m_addMissing(addMissing) {}
+    Lookup(KeySet &set, bool addMissing) : m_set(set), m_addMissing(addMissing) {}
     Lookup(const Lookup &) = delete;
     Lookup &operator=(const Lookup &) = delete;
 
