@@ -1,6 +1,7 @@
 #include "textfiles/safewriter.h"
 
 #include "support/child.h"
+#include "support/failingdisk.h"
 #include "support/tempdir.h"
 #include "textfiles/errors.h"
 
@@ -133,6 +134,31 @@ TEST(SafeFileWriter, AShortWriteKeepsTheOldFile)
     EXPECT_EQ(result, "EWriteError: Stream write error");
     EXPECT_EQ(readBytes(target), "the old content");
     EXPECT_EQ(folderEntries(dir.path()), Names{"out.txt"});
+}
+
+TEST(SafeFileWriter, ADiskErrorWhileFinishingKeepsTheOldFile)
+{
+    // Written data may reach the disk only at fsync or close; a failure there
+    // is a failed write like any other.
+    for (const FailingDisk::Call call : {FailingDisk::Call::Fsync, FailingDisk::Call::Close}) {
+        TempDir dir;
+        const std::string target = dir.path("out.txt");
+        writeBytes(target, "the old content");
+        int failure = 0;
+        std::string result;
+        {
+            SafeFileWriter writer(target);
+            writer.write("the new content");
+            const FailingDisk disk(call, dir.path());
+            result = outcomeOf([&] { writer.commit(); });
+            failure = writer.failure();
+        }
+        const bool atFsync = call == FailingDisk::Call::Fsync;
+        EXPECT_EQ(result, "EWriteError: Stream write error") << atFsync;
+        EXPECT_EQ(failure, EIO) << atFsync;
+        EXPECT_EQ(readBytes(target), "the old content") << atFsync;
+        EXPECT_EQ(folderEntries(dir.path()), Names{"out.txt"}) << atFsync;
+    }
 }
 
 TEST(SafeFileWriter, WritesIntoAPipeInsteadOfReplacingIt)
