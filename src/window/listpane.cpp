@@ -19,20 +19,18 @@
 #include <memory>
 #include <new>
 
-// Scintilla's interface for building a document in pieces away from a view
-// (ILoader in its sources), which QScintilla does not install. The layout must
-// stay the library's: a pane of an unknown Scintilla would call the wrong
-// method, and the window tests, which make their panes' buffers this way,
-// would fail. Outside an unnamed namespace, so that the compiler cannot take
-// this for the only class of its kind and call its pure methods outright.
-class ScintillaLoader {
+// Scintilla's interface for building a document in pieces away from a view,
+// declared as in Scintilla's sources, which QScintilla does not install. Its
+// name and layout must stay the library's: with an unknown Scintilla the pane
+// would call the wrong method, and the window tests, which make their panes'
+// buffers this way, would fail. Outside an unnamed namespace, so that the
+// compiler cannot take it for the only class of its kind and call its pure
+// methods outright.
+class ILoader {
 public:
     virtual int Release() = 0;
     virtual int AddData(const char *data, std::ptrdiff_t length) = 0;
     virtual void *ConvertToDocument() = 0;
-
-protected:
-    ~ScintillaLoader() = default;
 };
 
 namespace {
@@ -191,7 +189,7 @@ void *ListPane::makeDocumentInBackground(std::size_t capacity)
     });
     while (made.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         m_whileWaiting();
-    auto *loader = reinterpret_cast<ScintillaLoader *>(made.get());
+    auto *loader = reinterpret_cast<ILoader *>(made.get());
     if (!loader) {
         maker.SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
         throw std::bad_alloc();
