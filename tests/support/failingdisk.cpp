@@ -29,6 +29,18 @@ bool failsHere(FailingDisk::Call call, int fd)
     return n > 0 && std::string(path, static_cast<std::size_t>(n)).rfind(g_folder + "/", 0) == 0;
 }
 
+// Does the real call, then reports EIO if the file is one that fails. Which
+// file it is must be asked first: after close the descriptor names nothing.
+int callThenFail(FailingDisk::Call call, int (*real)(int), int fd)
+{
+    const bool fails = failsHere(call, fd);
+    const int result = real(fd);
+    if (!fails)
+        return result;
+    errno = EIO;
+    return -1;
+}
+
 } // namespace
 
 FailingDisk::FailingDisk(Call call, std::string folder)
@@ -46,21 +58,11 @@ FailingDisk::~FailingDisk()
 extern "C" int fsync(int fd)
 {
     static const auto real = next<int (*)(int)>("fsync");
-    const bool fails = failsHere(FailingDisk::Call::Fsync, fd);
-    const int result = real(fd);
-    if (!fails)
-        return result;
-    errno = EIO;
-    return -1;
+    return callThenFail(FailingDisk::Call::Fsync, real, fd);
 }
 
 extern "C" int close(int fd)
 {
     static const auto real = next<int (*)(int)>("close");
-    const bool fails = failsHere(FailingDisk::Call::Close, fd);
-    const int result = real(fd);
-    if (!fails)
-        return result;
-    errno = EIO;
-    return -1;
+    return callThenFail(FailingDisk::Call::Close, real, fd);
 }

@@ -17,6 +17,26 @@
 
 namespace {
 
+// A pane in a shown, active window, with the focus, for typing into.
+struct ShownPane {
+    QWidget window;
+    ListPane *pane = new ListPane(&window);
+
+    ShownPane()
+    {
+        (new QVBoxLayout(&window))->addWidget(pane);
+        window.show();
+        window.activateWindow();
+    }
+    bool active()
+    {
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        pane->setFocus();
+        return true;
+    }
+};
+
 std::string allBytes()
 {
     std::string bytes;
@@ -157,14 +177,9 @@ TEST(ListPane, ReadOnlyForTheUserButNotForCommands)
 
 TEST(ListPane, KeysTypeTextEnterBreaksLinesWithCrLfAndTabNeverInserts)
 {
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *pane = new ListPane(&window);
-    layout->addWidget(pane);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    pane->setFocus();
+    ShownPane shown;
+    ASSERT_TRUE(shown.active());
+    ListPane *pane = shown.pane;
 
     QTest::keyClicks(pane, "a?id=1");
     QTest::keyClick(pane, Qt::Key_Return);
@@ -177,14 +192,9 @@ TEST(ListPane, KeysTypeTextEnterBreaksLinesWithCrLfAndTabNeverInserts)
 
 TEST(ListPane, ABufferMadeInTheBackgroundLeavesThePaneAsItWas)
 {
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *pane = new ListPane(&window);
-    layout->addWidget(pane);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    pane->setFocus();
+    ShownPane shown;
+    ASSERT_TRUE(shown.active());
+    ListPane *pane = shown.pane;
     auto document = [pane] { return pane->SendScintilla(QsciScintillaBase::SCI_GETDOCPOINTER); };
 
     // Without the waiting hook, and for a pane with text or with edits to
