@@ -10,8 +10,9 @@ using Clock = std::chrono::steady_clock;
 // every few hundred lines, since reading it costs more than a short line.
 class EventPacer {
 public:
-    explicit EventPacer(const ExtractionOptions &options)
-        : m_options(options), m_last(Clock::now())
+    // `total` is how much work the whole run does, for the progress callback.
+    EventPacer(const ExtractionOptions &options, std::uint64_t total)
+        : m_options(options), m_last(Clock::now()), m_total(total)
     {
     }
 
@@ -40,15 +41,14 @@ public:
     }
 
     // How far the run is, for the progress callback.
-    void setTotal(std::uint64_t total) { m_total = total; }
     void at(std::uint64_t done) { m_done = done; }
 
 private:
     const ExtractionOptions &m_options;
     Clock::time_point m_last;
     unsigned m_ticks = 0;
+    std::uint64_t m_total;
     std::uint64_t m_done = 0;
-    std::uint64_t m_total = 0;
 };
 
 // The offset of `line`, a view into `text`, from the start of `text`.
@@ -189,8 +189,7 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
     result.clear();
     const std::uint64_t previousBytes = previous.textView().size();
     const std::uint64_t latestBytes = latest.textView().size();
-    EventPacer pacer(options);
-    pacer.setTotal(previousBytes + 2 * latestBytes);
+    EventPacer pacer(options, previousBytes + 2 * latestBytes);
     pacer.run();
 
     AddressJudge judge;

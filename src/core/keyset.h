@@ -34,9 +34,10 @@ private:
     friend class Inserter;
     friend class Lookup;
 
+    // Filled in by keyOf, which sets code and isLong before anything reads them.
     struct Key {
-        std::uint64_t code = 0;
-        bool isLong = false;
+        std::uint64_t code;
+        bool isLong;
         std::string text; // only when isLong
     };
     static void keyOf(std::string_view line, Key &key);

@@ -104,6 +104,18 @@ std::string randomList(std::mt19937 &rng)
     return text;
 }
 
+// A list that notes every size it is asked to make room for.
+class SizeNotingList : public StringLineList {
+public:
+    using StringLineList::StringLineList;
+    void reserve(std::size_t bytes) override
+    {
+        reserved.push_back(bytes);
+        StringLineList::reserve(bytes);
+    }
+    std::vector<std::size_t> reserved;
+};
+
 TEST(Extraction, AgreesWithLiteralLoopWhateverTheChunks)
 {
     std::mt19937 rng(20261215);
@@ -115,7 +127,8 @@ TEST(Extraction, AgreesWithLiteralLoopWhateverTheChunks)
         const auto expected = literalExtraction(l1, p1, r1);
 
         // Chunk boundaries anywhere, empty lines included, must not change a byte.
-        StringLineList l2(latestText), p2(previousText), r2(before);
+        StringLineList l2(latestText), p2(previousText);
+        SizeNotingList r2(before);
         ExtractionOptions options;
         int calls = 0;
         options.processPendingEvents = [&] { ++calls; };
@@ -129,6 +142,9 @@ TEST(Extraction, AgreesWithLiteralLoopWhateverTheChunks)
             EXPECT_EQ(got->previousCount, expected->previousCount);
             EXPECT_EQ(got->duplicateCount, expected->duplicateCount);
             EXPECT_EQ(got->resultCount, expected->resultCount);
+            // The result is sized once, before its first line, for exactly the
+            // bytes it ends up with.
+            EXPECT_EQ(r2.reserved, std::vector<std::size_t>{r2.textView().size()});
         }
     }
 }
