@@ -14,7 +14,7 @@ std::string causeText(std::string description)
 {
     while (!description.empty()) {
         const unsigned char c = static_cast<unsigned char>(description.back());
-        if (c != ' ' && c != '.' && c >= 0x20 && c != 0x7f)
+        if (c > ' ' && c != '.' && c != 0x7f) // blanks and control bytes go too
             break;
         description.pop_back();
     }

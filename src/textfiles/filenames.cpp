@@ -49,18 +49,13 @@ bool fileExists(const std::string &name)
 
 std::string withTxtExtension(const std::string &name)
 {
-    if (name.size() >= 3) {
-        const char *tail = name.data() + name.size() - 3;
-        bool txt = true;
-        for (int i = 0; i < 3; ++i) {
-            char c = tail[i];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-            txt = txt && c == "txt"[i];
-        }
-        if (txt)
-            return name;
-    }
+    // Setting the ASCII case bit folds T onto t and X onto x, and no other
+    // byte onto either.
+    const auto folded = [&name](std::size_t fromEnd) {
+        return static_cast<char>(name[name.size() - fromEnd] | 0x20);
+    };
+    if (name.size() >= 3 && folded(3) == 't' && folded(2) == 'x' && folded(1) == 't')
+        return name;
     return name + ".txt";
 }
 

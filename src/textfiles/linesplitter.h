@@ -48,7 +48,8 @@ void LineSplitter::feed(std::string_view block, Sink &&sink)
         m_ended = true;
     }
     std::size_t pos = 0;
-    if (m_afterCr && size > 0) {
+    if (m_afterCr) {
+        // A zero byte at the very start leaves size 0, and data[0] is that byte.
         m_afterCr = false;
         if (data[0] == '\n')
             pos = 1;
@@ -98,6 +99,5 @@ void LineSplitter::finish(Sink &&sink)
         sink(std::string_view(m_partial));
         m_partial.clear();
     }
-    m_afterCr = false;
     m_ended = true;
 }

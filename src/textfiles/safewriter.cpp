@@ -90,12 +90,11 @@ SafeFileWriter::SafeFileWriter(const std::string &target)
     if (!m_fd.valid())
         createError(errno);
     if (exists) {
-        // Best effort: the owner changes only when root replaces someone's file.
-        if (::fchmod(m_fd.get(), st.st_mode & 07777) != 0 ||
-            ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-             ::fchown(m_fd.get(), st.st_uid, st.st_gid) != 0)) {
-            // The content matters more than the bits; go on.
-        }
+        // Best effort, since the content matters more than the bits. The owner
+        // only changes when root replaces someone else's file.
+        (void)::fchmod(m_fd.get(), st.st_mode & 07777);
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+            (void)::fchown(m_fd.get(), st.st_uid, st.st_gid);
     }
 }
 

@@ -54,6 +54,7 @@ TEST(FileNames, AbsolutePathAndSystemCause)
         {"a . .\x7f", "a"},
         {"v1.2 of a cause", "v1.2 of a cause"},
         {" .\n", ""},
+        {"权限不够", "权限不够"}, // bytes above 0x7f are text
     };
     for (const auto &[description, cause] : causes)
         EXPECT_EQ(causeText(description), cause) << description;

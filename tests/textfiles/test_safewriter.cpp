@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,16 +50,39 @@ TEST(SafeFileWriter, RootReplacingSomeonesFileLeavesItTheirs)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can give a file to another user";
+    // Someone else's file, someone else's group, or both.
+    const std::pair<uid_t, gid_t> owners[] = {{65534, 65534}, {0, 65534}, {65534, 0}};
+    for (const auto &[uid, gid] : owners) {
+        TempDir dir;
+        const std::string target = dir.path("theirs.txt");
+        writeBytes(target, "old");
+        ASSERT_EQ(::chown(target.c_str(), uid, gid), 0);
+        writeFileSafely(target, "new");
+        struct stat st;
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, uid);
+        EXPECT_EQ(st.st_gid, gid);
+        EXPECT_EQ(readBytes(target), "new");
+    }
+}
+
+TEST(SafeFileWriter, WritesUnderAHiddenNameBesideTheTarget)
+{
+    // What a user sees in the folder while a long export runs, or after a
+    // crash: a hidden file named after the target. A long name is cut, so
+    // that the temporary name stays within the system's limit.
     TempDir dir;
-    const std::string target = dir.path("theirs.txt");
-    writeBytes(target, "old");
-    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
-    writeFileSafely(target, "new");
-    struct stat st;
-    ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 65534u);
-    EXPECT_EQ(st.st_gid, 65534u);
-    EXPECT_EQ(readBytes(target), "new");
+    const std::pair<std::string, std::string> cases[] = {
+        {"out.txt", R"(\.out\.txt\.[a-z0-5]{8}\.tmp)"},
+        {std::string(255, 'n'), R"(\.n{100}\.[a-z0-5]{8}\.tmp)"},
+    };
+    for (const auto &[name, pattern] : cases) {
+        SafeFileWriter writer(dir.path(name));
+        writer.write("x");
+        const Names names = folderEntries(dir.path());
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_TRUE(std::regex_match(names[0], std::regex(pattern))) << names[0];
+    }
 }
 
 TEST(SafeFileWriter, TheTargetChangesOnlyOnCommit)
