@@ -76,9 +76,22 @@ bool KeySet::contains(const Key &key) const
     return containsPacked(key.code);
 }
 
+std::size_t KeySet::homeOf(std::uint64_t code) const
+{
+    return mix(code) & (m_slots.size() - 1);
+}
+
+std::size_t KeySet::slotFor(std::uint64_t code) const
+{
+    std::size_t i = homeOf(code);
+    while (m_slots[i] != code && m_slots[i] != kEmptySlot)
+        i = (i + 1) & (m_slots.size() - 1);
+    return i;
+}
+
 void KeySet::prefetch(std::uint64_t code) const
 {
-    __builtin_prefetch(&m_slots[mix(code) & (m_slots.size() - 1)]);
+    __builtin_prefetch(&m_slots[homeOf(code)]);
 }
 
 void KeySet::Inserter::add(std::string_view line)
@@ -109,27 +122,16 @@ void KeySet::insertPacked(std::uint64_t code)
 {
     if ((m_packedCount + 1) * 2 > m_slots.size())
         grow();
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = mix(code) & mask;; i = (i + 1) & mask) {
-        if (m_slots[i] == code)
-            return;
-        if (m_slots[i] == kEmptySlot) {
-            m_slots[i] = code;
-            ++m_packedCount;
-            return;
-        }
+    std::uint64_t &slot = m_slots[slotFor(code)];
+    if (slot == kEmptySlot) {
+        slot = code;
+        ++m_packedCount;
     }
 }
 
 bool KeySet::containsPacked(std::uint64_t code) const
 {
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = mix(code) & mask;; i = (i + 1) & mask) {
-        if (m_slots[i] == code)
-            return true;
-        if (m_slots[i] == kEmptySlot)
-            return false;
-    }
+    return m_slots[slotFor(code)] == code;
 }
 
 void KeySet::grow()
@@ -148,13 +150,8 @@ void KeySet::rehash(std::size_t slots, const std::function<void()> &tick)
             tick();
     }
     old.swap(m_slots);
-    const std::size_t mask = m_slots.size() - 1;
     for (std::uint64_t code : old) {
-        if (code == kEmptySlot)
-            continue;
-        std::size_t i = mix(code) & mask;
-        while (m_slots[i] != kEmptySlot)
-            i = (i + 1) & mask;
-        m_slots[i] = code;
+        if (code != kEmptySlot)
+            m_slots[slotFor(code)] = code;
     }
 }

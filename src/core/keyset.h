@@ -42,6 +42,10 @@ private:
     };
     static void keyOf(std::string_view line, Key &key);
 
+    // Where `code` is first looked for, and the slot that holds it or else the
+    // empty slot where it would go: the one probing rule of the table.
+    std::size_t homeOf(std::uint64_t code) const;
+    std::size_t slotFor(std::uint64_t code) const;
     void insertPacked(std::uint64_t code);
     bool containsPacked(std::uint64_t code) const;
     void grow();
