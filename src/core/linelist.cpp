@@ -8,18 +8,17 @@ namespace linerules {
 LineBounds nextLine(std::string_view text, std::size_t start)
 {
     const char *base = text.data();
-    std::size_t pos = start;
     const std::size_t size = text.size();
-    while (pos < size) {
+    // An LF at the very end leaves nothing to search, and memchr finds nothing.
+    for (std::size_t pos = start;;) {
         const void *hit = std::memchr(base + pos, '\n', size - pos);
         if (!hit)
-            break;
+            return {size, size};
         const std::size_t lf = static_cast<std::size_t>(static_cast<const char *>(hit) - base);
         if (lf > start && base[lf - 1] == '\r')
             return {lf - 1, lf + 1};
         pos = lf + 1;
     }
-    return {size, size};
 }
 
 std::size_t crLfCount(std::string_view text)

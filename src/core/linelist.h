@@ -25,8 +25,9 @@ std::size_t lineCountFromBreaks(std::string_view text, std::size_t breaks);
 // text when i is at or beyond the line count. Never fails.
 std::string_view lineAt(std::string_view text, std::size_t i);
 
-// Where the line that starts at `start` stops, and where the next one starts:
-// just past the CR LF that ends it, or text.size() for both when no CR LF follows.
+// Where the line that starts at `start` (inside the text) stops, and where the
+// next one starts: just past the CR LF that ends it, or text.size() for both
+// when no CR LF follows.
 struct LineBounds {
     std::size_t end;
     std::size_t next;
