@@ -226,10 +226,18 @@ void TForm1::createColumns()
     Panel2->setFixedWidth(kSideColumnWidth);
 
     // A large buffer is only made while a long command runs and the window is
-    // locked, so the window may handle its events meanwhile.
-    for (ListPane *pane : {mmo1, mmo2, mmo3})
-        pane->setReserveInBackground([this] { m_services.processPendingEvents(); },
-                                     [this] { return m_services.pacing.backgroundBufferBytes; });
+    // locked, so the window may handle its events meanwhile, and show the
+    // command's progress box once it has taken long enough.
+    for (ListPane *pane : {mmo1, mmo2, mmo3}) {
+        pane->setReserveInBackground(
+            [this] {
+                if (m_services.activeRun)
+                    m_services.activeRun->handleEvents();
+                else
+                    m_services.processPendingEvents();
+            },
+            [this] { return m_services.pacing.backgroundBufferBytes; });
+    }
 
     // The result pane takes no files: a file dropped there is refused. The
     // import runs once the drop has ended, so that the program the files came
