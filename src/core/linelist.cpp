@@ -43,18 +43,6 @@ std::size_t lineCount(std::string_view text)
     return lineCountFromBreaks(text, crLfCount(text));
 }
 
-std::string_view lineAt(std::string_view text, std::size_t i)
-{
-    std::size_t n = 0;
-    for (std::size_t pos = 0; pos < text.size(); ++n) {
-        const LineBounds line = nextLine(text, pos);
-        if (n == i)
-            return text.substr(pos, line.end - pos);
-        pos = line.next;
-    }
-    return {};
-}
-
 bool lastPieceEmpty(std::string_view text)
 {
     return text.empty() || endsWithCrLf(text);

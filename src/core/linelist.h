@@ -21,10 +21,6 @@ std::size_t crLfCount(std::string_view text);
 // breaks, unless the last piece is empty. Never fails.
 std::size_t lineCountFromBreaks(std::string_view text, std::size_t breaks);
 
-// Line `i` (0-based) without its line break, whole however long it is; the empty
-// text when i is at or beyond the line count. Never fails.
-std::string_view lineAt(std::string_view text, std::size_t i);
-
 // Where the line that starts at `start` (inside the text) stops, and where the
 // next one starts: just past the CR LF that ends it, or text.size() for both
 // when no CR LF follows.
@@ -66,7 +62,6 @@ public:
     virtual ~LineList() = default;
 
     std::size_t lineCount() const { return linerules::lineCount(textView()); }
-    std::string line(std::size_t i) const { return std::string(linerules::lineAt(textView(), i)); }
     // Adds `s` as the new last line(s); CR LF inside s makes further lines.
     void append(std::string_view s);
     virtual void clear() = 0;

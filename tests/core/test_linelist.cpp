@@ -1,5 +1,7 @@
 #include "core/linelist.h"
 
+#include "reference/line_at.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -32,10 +34,10 @@ TEST_P(LineListRules, CountLinesAndWholeText)
     EXPECT_EQ(list.wholeText(), c.text);
     ASSERT_EQ(list.lineCount(), c.lines.size());
     for (std::size_t i = 0; i < c.lines.size(); ++i)
-        EXPECT_EQ(list.line(i), c.lines[i]) << "line " << i;
+        EXPECT_EQ(lineAt(list, i), c.lines[i]) << "line " << i;
     // Reading at or beyond the count gives the empty text.
-    EXPECT_EQ(list.line(c.lines.size()), "");
-    EXPECT_EQ(list.line(c.lines.size() + 7), "");
+    EXPECT_EQ(lineAt(list, c.lines.size()), "");
+    EXPECT_EQ(lineAt(list, c.lines.size() + 7), "");
 }
 
 const std::string big(5000, 'x');
@@ -70,7 +72,7 @@ TEST(LineList, AppendsBuildLinesAndClearEmpties)
     list.append("s3");
     EXPECT_EQ(list.wholeText(), "s1\r\ns2\r\ns3\r\n");
     EXPECT_EQ(list.lineCount(), 3u);
-    EXPECT_EQ(list.line(1), "s2");
+    EXPECT_EQ(lineAt(list, 1), "s2");
 
     list.clear();
     EXPECT_EQ(list.lineCount(), 0u);

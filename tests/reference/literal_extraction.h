@@ -6,6 +6,7 @@
 
 #include "core/extraction.h"
 #include "core/itemkey.h"
+#include "reference/line_at.h"
 
 #include <optional>
 #include <string>
@@ -19,17 +20,17 @@ inline std::optional<ExtractionSummary> literalExtraction(LineList &latest, Line
     ExtractionSummary s;
     for (std::size_t i = 0; i < n; ++i) {
         bool isNew = true;
-        const std::string key = ExtractMatches(latest.line(i), "id=(\\d+)", "$1");
+        const std::string key = ExtractMatches(lineAt(latest, i), "id=(\\d+)", "$1");
         const std::size_t m = previous.lineCount();
         for (std::size_t j = m; j-- > 0;) {
-            if (ExtractMatches(previous.line(j), "id=(\\d+)", "$1") == key) {
+            if (ExtractMatches(lineAt(previous, j), "id=(\\d+)", "$1") == key) {
                 isNew = false;
                 ++s.duplicateCount;
                 break;
             }
         }
         if (isNew)
-            result.append(latest.line(i));
+            result.append(lineAt(latest, i));
     }
     s.latestCount = static_cast<std::int64_t>(latest.lineCount());
     s.previousCount = static_cast<std::int64_t>(previous.lineCount());

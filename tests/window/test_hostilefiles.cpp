@@ -1,6 +1,7 @@
 // Whatever a download produced, through the real import into a window pane and
 // the real export out of it: every file comes in by the reading rules and goes
 // out again byte for byte.
+#include "reference/line_at.h"
 #include "support/scriptedservices.h"
 #include "support/tempdir.h"
 #include "textfiles/filereader.h"
@@ -165,7 +166,7 @@ TEST_F(HostileFiles, TwoMillionEmptyLines)
         bytes += "\r\n";
     const std::string exported = importThenExport(bytes);
     EXPECT_EQ(pane.lineCount(), 2'000'000u);
-    EXPECT_EQ(pane.line(1'999'999), "");
+    EXPECT_EQ(lineAt(pane, 1'999'999), "");
     EXPECT_TRUE(sameBytes(exported, bytes));
 }
 

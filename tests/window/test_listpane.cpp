@@ -1,4 +1,5 @@
 #include "support/dragdrop.h"
+#include "reference/line_at.h"
 #include "support/qtprinters.h"
 #include "window/listpane.h"
 
@@ -92,8 +93,8 @@ TEST(ListPane, FollowsTheLineRulesOfTheCore)
     pane.append("z");
     EXPECT_EQ(pane.wholeText(), "x\r\ny\r\nz");
     EXPECT_EQ(pane.lineCount(), 3u);
-    EXPECT_EQ(pane.line(2), "z");
-    EXPECT_EQ(pane.line(3), "");
+    EXPECT_EQ(lineAt(pane, 2), "z");
+    EXPECT_EQ(lineAt(pane, 3), "");
     pane.append("");
     EXPECT_EQ(pane.wholeText(), "x\r\ny\r\nz\r\n");
     pane.append("a\r\nb");
