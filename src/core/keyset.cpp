@@ -32,7 +32,7 @@ inline std::size_t mix(std::uint64_t x)
 
 } // namespace
 
-KeySet::KeySet() : m_slots(1024, kEmptySlot) {}
+KeySet::KeySet() : m_slots(1024, kEmptySlot), m_maxPacked(m_slots.size() / 2) {}
 
 void KeySet::keyOf(std::string_view line, Key &key)
 {
@@ -120,7 +120,7 @@ void KeySet::Inserter::finish(const std::function<void()> &tick)
 
 void KeySet::insertPacked(std::uint64_t code)
 {
-    if ((m_packedCount + 1) * 2 > m_slots.size())
+    if (m_packedCount >= m_maxPacked)
         grow();
     std::uint64_t &slot = m_slots[slotFor(code)];
     if (slot == kEmptySlot) {
@@ -150,6 +150,7 @@ void KeySet::rehash(std::size_t slots, const std::function<void()> &tick)
             tick();
     }
     old.swap(m_slots);
+    m_maxPacked = m_slots.size() / 2;
     for (std::uint64_t code : old) {
         if (code != kEmptySlot)
             m_slots[slotFor(code)] = code;

@@ -56,6 +56,7 @@ private:
 
     std::vector<std::uint64_t> m_slots;
     std::size_t m_packedCount = 0;
+    std::size_t m_maxPacked; // the table grows before it is more than half full
     std::unordered_set<std::string> m_long;
 };
 
