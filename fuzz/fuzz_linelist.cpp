@@ -3,6 +3,7 @@
 #include "check.h"
 #include "core/linelist.h"
 #include "line_model.h"
+#include "reference/line_at.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -31,7 +32,7 @@ void expectSame(const StringLineList &list, const LineModel &model)
     const std::size_t count = model.lineCount();
     fuzzcheck::expectEqual("lineCount", static_cast<long long>(list.lineCount()), static_cast<long long>(count));
     for (std::size_t i = 0; i <= count + 1; ++i)
-        fuzzcheck::expectEqual("line", list.line(i), model.line(i));
+        fuzzcheck::expectEqual("line", lineAt(list, i), model.line(i));
 }
 
 } // namespace
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         case Op::Line: {
             const std::size_t i = pickIndex(in, model.lineCount());
-            fuzzcheck::expectEqual("line", list.line(i), model.line(i));
+            fuzzcheck::expectEqual("line", lineAt(list, i), model.line(i));
             break;
         }
         case Op::WholeText:
