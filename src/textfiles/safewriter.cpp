@@ -100,21 +100,16 @@ SafeFileWriter::SafeFileWriter(const std::string &target)
 
 SafeFileWriter::~SafeFileWriter()
 {
-    if (!m_committed)
-        discard();
+    // After a commit nothing is left to drop: the file is closed and the
+    // temporary name is gone.
+    m_fd.reset();
+    if (!m_temp.empty())
+        ::unlink(m_temp.c_str());
 }
 
 void SafeFileWriter::createError(int err) const
 {
     throw EFCreateError("Cannot create file \"" + m_target + "\". " + systemCause(err));
-}
-
-void SafeFileWriter::discard() noexcept
-{
-    m_fd.reset();
-    if (!m_temp.empty())
-        ::unlink(m_temp.c_str());
-    m_temp.clear();
 }
 
 void SafeFileWriter::write(std::string_view bytes)
@@ -137,14 +132,11 @@ void SafeFileWriter::commit()
         m_failure = closed;
     if (m_failure != 0)
         throw EWriteError("Stream write error");
-    if (m_temp.empty()) {
-        m_committed = true;
+    if (m_temp.empty())
         return;
-    }
     if (::rename(m_temp.c_str(), m_final.c_str()) != 0)
         createError(errno);
     m_temp.clear();
-    m_committed = true;
     // Make the rename itself durable; the data is safe either way.
     const Fd dir(::open(folderPart(m_final).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid())

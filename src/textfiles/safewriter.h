@@ -39,14 +39,12 @@ public:
 
 private:
     [[noreturn]] void createError(int err) const;
-    void discard() noexcept;
 
     std::string m_target;  // the full path, for messages
     std::string m_final;   // where the file ends up (a link's destination)
-    std::string m_temp;    // empty when writing directly
+    std::string m_temp;    // empty when writing directly, and once renamed
     Fd m_fd;
     int m_failure = 0;
-    bool m_committed = false;
 };
 
 // Writes `bytes` as the whole content of `target` through a SafeFileWriter.
