@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Only CR LF separates lines: a lone CR or LF stays inside its line.
         ListCase{"LoneCrAndLf", "a\rb\nc\n\r", std::nullopt, "a\rb\nc\n\r", {"a\rb\nc\n\r"}},
         ListCase{"CrCrLf", "a\r\r\nb", std::nullopt, "a\r\r\nb", {"a\r", "b"}},
+        ListCase{"AppendAfterALoneLf", "x\r\ny\n", "z", "x\r\ny\n\r\nz", {"x", "y\n", "z"}},
         ListCase{"NulAndInvalidUtf8Kept", std::string("a\0\xff\xfe", 4), "\xc3", std::string("a\0\xff\xfe\r\n\xc3", 7),
                  {std::string("a\0\xff\xfe", 4), "\xc3"}},
         // Long lines are returned whole, never cut at 4096 bytes.
