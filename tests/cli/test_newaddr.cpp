@@ -30,12 +30,21 @@ struct CliRun {
 
 // Runs the command in this process with `input` as standard input and
 // standard output and error caught in files.
-CliRun runCli(const std::vector<std::string> &args, const std::string &input = "")
+// Standard input is a file, or with `pipedInput` a pipe, as from another program.
+CliRun runCli(const std::vector<std::string> &args, const std::string &input = "", bool pipedInput = false)
 {
     TempDir streams;
     writeBytes(streams.path("in"), input);
     CliStreams fds;
     fds.in = ::open(streams.path("in").c_str(), O_RDONLY);
+    if (pipedInput) {
+        int ends[2];
+        if (::pipe(ends) != 0 || ::write(ends[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+            return {-1, "", "pipe failed"};
+        ::close(ends[1]);
+        ::close(fds.in);
+        fds.in = ends[0];
+    }
     fds.out = ::open(streams.path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     fds.err = ::open(streams.path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int code = runNewaddr(args, fds);
@@ -241,6 +250,12 @@ TEST(Newaddr, ReadsEitherFileFromStandardInput)
     EXPECT_EQ(runCli({"-q", dir.path("latest.txt"), "-"}, previousBytes).out, expected);
     // The program itself reads its own standard input.
     EXPECT_EQ(runProgram({"-q", "-", dir.path("previous.txt")}, {}, latestBytes).out, expected);
+    // A pipe, which has no size to check the bytes against; an empty one is an
+    // empty list.
+    EXPECT_EQ(runCli({"-q", dir.path("latest.txt"), "-"}, previousBytes, true).out, expected);
+    const CliRun emptyPrevious = runCli({"-q", dir.path("latest.txt"), "-"}, "", true);
+    EXPECT_EQ(emptyPrevious.code, 0) << emptyPrevious.err;
+    EXPECT_EQ(emptyPrevious.out, "a?id=1\r\nb?id=2\r\nc?id=3\r\n");
 }
 
 // What newaddr should write and say, worked out plainly: a set of the
