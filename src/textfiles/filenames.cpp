@@ -17,12 +17,6 @@ bool isFolder(const std::string &path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void dropTrailingSlashes(std::string &path)
-{
-    while (!path.empty() && path.back() == '/')
-        path.pop_back();
-}
-
 } // namespace
 
 std::string absolutePath(const std::string &name)
@@ -69,18 +63,14 @@ bool createFolders(const std::string &path)
 {
     if (path.empty())
         throw EInOutError("Unable to create directory");
-    // Walk outward to the first folder that exists, then create inward.
-    std::vector<std::string> missing;
-    std::string dir = path;
-    dropTrailingSlashes(dir);
-    while (!dir.empty() && !isFolder(dir)) {
-        missing.push_back(dir);
-        dir = folderPart(dir);
-        dropTrailingSlashes(dir);
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0777) != 0 && !(errno == EEXIST && isFolder(*it)))
+    // Each folder on the path, from the top down; one that is there already
+    // is passed by. Asking for every one costs a few calls and needs no
+    // second walk up the path to find where to start.
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string folder = path.substr(0, end);
+        if (::mkdir(folder.c_str(), 0777) != 0 && !(errno == EEXIST && isFolder(folder)))
             return false;
+        if (end == std::string::npos)
+            return true;
     }
-    return true;
 }

@@ -87,7 +87,9 @@ TEST(FileNames, FolderCreationStopsAtTheFirstFailure)
     TempDir dir;
     writeBytes(dir.path("file"), "x");
     EXPECT_FALSE(createFolders(dir.path("file/sub/deeper/")));
-    EXPECT_FALSE(createFolders(dir.path("file/"))); // a file is no folder, even as the last part
+    // A file is no folder, even as the last part.
+    EXPECT_FALSE(createFolders(dir.path("file/")));
+    EXPECT_FALSE(createFolders(dir.path("file")));
     EXPECT_EQ(readBytes(dir.path("file")), "x");
 
     EXPECT_EQ(outcomeOf([] { createFolders(""); }), "EInOutError: Unable to create directory");
