@@ -6,6 +6,7 @@
 #include "textfiles/filereader.h"
 #include "textfiles/safewriter.h"
 #include "window/appservices.h"
+#include "window/aside.h"
 #include "window/qtfiledialog.h"
 #include "window/runprogress.h"
 
@@ -16,8 +17,6 @@
 #include <QMimeDatabase>
 
 #include <algorithm>
-#include <chrono>
-#include <future>
 #include <optional>
 #include <string>
 
@@ -124,10 +123,7 @@ void writeInSlices(const std::string &name, const LineList &pane, AppServices &s
     // Making the file durable waits on the disk, for a good part of a second
     // with a large file, so it runs on another thread while the window
     // handles its events.
-    std::future<void> committed = std::async(std::launch::async, [&writer] { writer.commit(); });
-    while (committed.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-        progress.pace(text.size(), text.size());
-    committed.get();
+    runAside([&writer] { writer.commit(); }, [&] { progress.pace(text.size(), text.size()); });
 }
 
 } // namespace

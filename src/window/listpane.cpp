@@ -1,5 +1,7 @@
 #include "window/listpane.h"
 
+#include "window/aside.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -13,9 +15,7 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
-#include <chrono>
 #include <cstddef>
-#include <future>
 #include <memory>
 #include <new>
 
@@ -183,13 +183,13 @@ void *ListPane::makeDocumentInBackground(std::size_t capacity)
     if (!m_documentMaker)
         m_documentMaker = std::make_unique<QsciScintillaBase>();
     QsciScintillaBase &maker = *m_documentMaker;
-    std::future<long> made = std::async(std::launch::async, [&maker, capacity] {
-        return maker.SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(capacity),
-                                   static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
-    });
-    while (made.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-        m_whileWaiting();
-    auto *loader = reinterpret_cast<ILoader *>(made.get());
+    const long made = runAside(
+        [&maker, capacity] {
+            return maker.SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(capacity),
+                                       static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
+        },
+        m_whileWaiting);
+    auto *loader = reinterpret_cast<ILoader *>(made);
     if (!loader) {
         maker.SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
         throw std::bad_alloc();
