@@ -20,6 +20,12 @@ constexpr std::uint64_t kRepunits[] = {
     111111111111111111ULL, 1111111111111111111ULL,
 };
 
+// The most keys a table of `slots` holds before it grows: half of them.
+constexpr std::size_t maxKeysFor(std::size_t slots)
+{
+    return slots / 2;
+}
+
 inline std::size_t mix(std::uint64_t x)
 {
     x ^= x >> 33;
@@ -32,7 +38,7 @@ inline std::size_t mix(std::uint64_t x)
 
 } // namespace
 
-KeySet::KeySet() : m_slots(1024, kEmptySlot), m_maxPacked(m_slots.size() / 2) {}
+KeySet::KeySet() : m_slots(1024, kEmptySlot), m_maxPacked(maxKeysFor(m_slots.size())) {}
 
 void KeySet::keyOf(std::string_view line, Key &key)
 {
@@ -55,7 +61,7 @@ void KeySet::keyOf(std::string_view line, Key &key)
 void KeySet::reserve(std::size_t keys, const std::function<void()> &tick)
 {
     std::size_t slots = m_slots.size();
-    while (keys * 2 > slots)
+    while (keys > maxKeysFor(slots))
         slots *= 2;
     if (slots != m_slots.size())
         rehash(slots, tick);
@@ -150,7 +156,7 @@ void KeySet::rehash(std::size_t slots, const std::function<void()> &tick)
             tick();
     }
     old.swap(m_slots);
-    m_maxPacked = m_slots.size() / 2;
+    m_maxPacked = maxKeysFor(m_slots.size());
     for (std::uint64_t code : old) {
         if (code != kEmptySlot)
             m_slots[slotFor(code)] = code;
