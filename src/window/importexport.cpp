@@ -126,6 +126,19 @@ void writeInSlices(const std::string &name, const LineList &pane, AppServices &s
     runAside([&writer] { writer.commit(); }, [&] { progress.pace(text.size(), text.size()); });
 }
 
+// The bytes a file of `fileBytes` adds to a pane. Lines that end in a lone LF
+// or CR gain a byte each, as CR LF; the first slice, `sliceBytes` made of
+// `readBytes` of the file, shows how much, and a little more is kept for a
+// file whose later lines are shorter. Asking for too little costs only speed:
+// the pane then grows its buffer, copying what it holds.
+std::size_t expectedTextBytes(std::uint64_t fileBytes, std::size_t sliceBytes, std::uint64_t readBytes)
+{
+    const double growth =
+        readBytes > 0 ? std::max(1.0, static_cast<double>(sliceBytes) / static_cast<double>(readBytes)) : 1.0;
+    return static_cast<std::size_t>(static_cast<double>(fileBytes) * growth) +
+           static_cast<std::size_t>(fileBytes / 64) + 64;
+}
+
 } // namespace
 
 void ImportTextFile(LineList &pane, AppServices &services)
@@ -155,9 +168,10 @@ bool importNamedFile(LineList &pane, const QString &name, AppServices &services)
         bool reserved = false;
         while (slices.next()) {
             if (!reserved) {
-                // Sized once real lines arrive, as the whole-file read does.
+                // Sized once real lines arrive, so that a huge file whose text
+                // ends at its first bytes asks for no memory.
                 reserved = true;
-                pane.reserve(static_cast<std::size_t>(reader.expectedSize() + reader.expectedSize() / 8 + 64));
+                pane.reserve(expectedTextBytes(reader.expectedSize(), slices.slice().size(), reader.bytesRead()));
             }
             append.add(slices.slice());
             if (!progress.pace(reader.bytesRead(), reader.expectedSize())) {
