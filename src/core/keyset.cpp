@@ -105,23 +105,27 @@ void KeySet::Inserter::add(std::string_view line)
     keyOf(line, m_key);
     if (m_key.isLong)
         m_set.m_long.insert(m_key.text);
-    else
-        m_codes.push_back(m_key.code);
+    else {
+        if (m_codes == m_blocks.size() * kBlockCodes)
+            m_blocks.emplace_back(new std::uint64_t[kBlockCodes]);
+        m_blocks.back()[m_codes % kBlockCodes] = m_key.code;
+        ++m_codes;
+    }
 }
 
 void KeySet::Inserter::finish(const std::function<void()> &tick)
 {
-    const std::size_t n = m_codes.size();
+    const std::size_t n = m_codes;
     m_set.reserve(m_set.m_packedCount + n, tick);
     for (std::size_t i = 0; i < n; ++i) {
         if (tick && i % kTickKeys == kTickKeys - 1)
             tick();
         if (i + kKeyPipelineDepth < n)
-            m_set.prefetch(m_codes[i + kKeyPipelineDepth]);
-        m_set.insertPacked(m_codes[i]);
+            m_set.prefetch(codeAt(i + kKeyPipelineDepth));
+        m_set.insertPacked(codeAt(i));
     }
-    m_codes.clear();
-    m_codes.shrink_to_fit();
+    m_blocks.clear();
+    m_codes = 0;
 }
 
 void KeySet::insertPacked(std::uint64_t code)

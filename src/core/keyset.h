@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -82,9 +83,16 @@ public:
     void finish(const std::function<void()> &tick = {});
 
 private:
+    // The codes go into blocks of a fixed size rather than one growing buffer:
+    // at ten million keys a buffer that doubles copies tens of megabytes in one
+    // go, and its fresh pages cost more than the copy.
+    static constexpr std::size_t kBlockCodes = std::size_t(1) << 18;
+    std::uint64_t codeAt(std::size_t i) const { return m_blocks[i / kBlockCodes][i % kBlockCodes]; }
+
     KeySet &m_set;
     Key m_key;
-    std::vector<std::uint64_t> m_codes;
+    std::vector<std::unique_ptr<std::uint64_t[]>> m_blocks;
+    std::size_t m_codes = 0;
 };
 
 // Looks up the keys of many lines: add(line, done) queues the line (its bytes
