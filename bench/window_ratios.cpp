@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -74,6 +75,17 @@ private:
     int m_turns = 0;
 };
 
+// Waits $BENCH_SETTLE seconds (none if unset) before a timed part: on a
+// virtual machine that hands freed memory back to its host, memory written for
+// the first time costs far more once that has happened, so every part, ours
+// and its yardstick alike, starts from the same settled state.
+void settle()
+{
+    const int seconds = qEnvironmentVariableIntValue("BENCH_SETTLE");
+    if (seconds > 0)
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+}
+
 long peakRssKiB()
 {
     std::ifstream status("/proc/self/status");
@@ -99,6 +111,7 @@ std::string fileBytes(const char *name)
 double rawAppendSeconds(const std::string &bytes)
 {
     ListPane pane;
+    settle();
     const auto start = Clock::now();
     pane.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.data());
     return secondsSince(start);
@@ -111,6 +124,7 @@ double newaddrSeconds(const char *newaddr, const char *latest, const char *previ
     for (int i = 0; i < 3; ++i) {
         QProcess child;
         child.setStandardOutputFile(QProcess::nullDevice());
+        settle();
         const auto start = Clock::now();
         child.start(QString::fromLocal8Bit(newaddr), {"-q", QString::fromLocal8Bit(latest), QString::fromLocal8Bit(previous)});
         child.waitForFinished(-1);
@@ -139,6 +153,7 @@ struct Step {
 template <typename Run>
 Step timeStep(BenchServices &services, Run run)
 {
+    settle();
     services.start();
     const auto start = Clock::now();
     run();
