@@ -106,8 +106,12 @@ void KeySet::Inserter::add(std::string_view line)
     if (m_key.isLong)
         m_set.m_long.insert(m_key.text);
     else {
-        if (m_codes == m_blocks.size() * kBlockCodes)
-            m_blocks.emplace_back(new std::uint64_t[kBlockCodes]);
+        if (m_codes == m_blocks.size() * kBlockCodes) {
+            // Left unwritten until the codes arrive, so that its pages are
+            // first touched as the lines are read.
+            std::unique_ptr<std::uint64_t[]> block(new std::uint64_t[kBlockCodes]);
+            m_blocks.push_back(std::move(block));
+        }
         m_blocks.back()[m_codes % kBlockCodes] = m_key.code;
         ++m_codes;
     }
