@@ -206,6 +206,24 @@ TEST_F(ImportExport, AnImportInSlicesGivesThePaneTheBytesOfOneAppend)
     EXPECT_TRUE(services.boxes.empty());
 }
 
+// The pane is sized by how much the first slice grew; a file whose later lines
+// grow more (lone LFs become CR LF) outgrows that and must still arrive whole.
+TEST_F(ImportExport, AFileThatGrowsMoreThanItsFirstSliceArrivesWhole)
+{
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i)
+        bytes += "a?id=1\r\n";
+    bytes += std::string(100000, '\n');
+    writeBytes(dir.path("in.txt"), bytes);
+    StringLineList expected;
+    expected.append(loadTextFile(dir.path("in.txt")));
+    services.pacing.sliceBytes = 4096;
+    ListPane pane;
+    EXPECT_TRUE(importNamedFile(pane, qs(dir.path("in.txt")), services));
+    EXPECT_EQ(pane.wholeText().size(), bytes.size() + 100000);
+    EXPECT_EQ(pane.wholeText(), expected.wholeText());
+}
+
 // A cancel, a read error and a lack of memory part-way each take out what the
 // import had appended: the pane is as before, to the byte.
 TEST_F(ImportExport, AnImportStoppedPartWayLeavesThePaneAsItWas)
