@@ -62,6 +62,7 @@ void LineList::append(std::string_view s)
 PiecewiseAppend::PiecewiseAppend(LineList &list)
     : m_list(list), m_start(list.textView().size()), m_breakAfter(linerules::lastPieceEmpty(list.tail()))
 {
+    m_list.appendBegins();
 }
 
 void PiecewiseAppend::add(std::string_view lines)

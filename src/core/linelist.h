@@ -82,7 +82,10 @@ protected:
 
     // Adds `first` then `second` at the end of the text, unexamined.
     virtual void appendRaw(std::string_view first, std::string_view second) = 0;
-    // Cuts the text back to its first `size` bytes (at most its size). Never fails.
+    // A piecewise append begins: a list that shows its text notes how it shows it.
+    virtual void appendBegins() {}
+    // Cuts the text back to its first `size` bytes (at most its size), where
+    // the last piecewise append began, and shows it as it was then. Never fails.
     virtual void truncate(std::size_t size) = 0;
 };
 

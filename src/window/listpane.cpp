@@ -396,6 +396,12 @@ void ListPane::dropEvent(QDropEvent *e)
         emit filesDropped(files);
 }
 
+void ListPane::appendBegins()
+{
+    m_viewBeforeAppend = {SendScintilla(SCI_GETANCHOR), SendScintilla(SCI_GETCURRENTPOS),
+                          SendScintilla(SCI_GETFIRSTVISIBLELINE), SendScintilla(SCI_GETXOFFSET)};
+}
+
 void ListPane::truncate(std::size_t size)
 {
     const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
@@ -405,5 +411,10 @@ void ListPane::truncate(std::size_t size)
         UnrecordedChange change(*this);
         SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(size), static_cast<long>(length - size));
     }
-    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(size));
+    // Everything up to `size` is as it was, so the noted places still hold.
+    const View &view = m_viewBeforeAppend;
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(std::min<long>(view.anchor, static_cast<long>(size))),
+                  std::min<long>(view.caret, static_cast<long>(size)));
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(view.firstLine));
+    SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(view.xOffset));
 }

@@ -85,7 +85,19 @@ private:
     std::function<std::size_t()> m_backgroundFrom;
     std::unique_ptr<QsciScintillaBase> m_documentMaker; // used only off the GUI thread
 
+    // Where the caret, the selection and the scrolling were when a piecewise
+    // append began; a take-back puts them back.
+    struct View {
+        long anchor = 0;
+        long caret = 0;
+        long firstLine = 0;
+        long xOffset = 0;
+    };
+    View m_viewBeforeAppend;
+
 protected:
-    // Deletes the bytes from `size` on without an undo step; the caret goes to the end.
+    void appendBegins() override;
+    // Deletes the bytes from `size` on without an undo step, and puts the
+    // caret, the selection and the scrolling back as the append found them.
     void truncate(std::size_t size) override;
 };

@@ -225,7 +225,7 @@ TEST_F(ImportExport, AFileThatGrowsMoreThanItsFirstSliceArrivesWhole)
 }
 
 // A cancel, a read error and a lack of memory part-way each take out what the
-// import had appended: the pane is as before, to the byte.
+// import had appended: the pane is as before, to the byte, with the caret where it was.
 TEST_F(ImportExport, AnImportStoppedPartWayLeavesThePaneAsItWas)
 {
     const std::string name = dir.path("in.txt");
@@ -246,6 +246,7 @@ TEST_F(ImportExport, AnImportStoppedPartWayLeavesThePaneAsItWas)
             writeBytes(name, "a?id=1\r\nb?id=2\r\nc?id=3\r\nd?id=4\r\n");
             ListPane pane;
             pane.setText(QString::fromUtf8(initial));
+            pane.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 1); // the caret stays here
             services.pendingEventCalls = 0;
             services.onPendingEvents = [&] {
                 if (services.pendingEventCalls == 2) // once something was appended
@@ -256,6 +257,7 @@ TEST_F(ImportExport, AnImportStoppedPartWayLeavesThePaneAsItWas)
             EXPECT_EQ(outcome, way.outcome) << way.how;
             EXPECT_EQ(finished, !way.outcome.empty()) << way.how; // only an error leaves it untouched
             EXPECT_EQ(pane.wholeText(), initial) << way.how;
+            EXPECT_EQ(pane.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), *initial ? 1 : 0) << way.how;
             EXPECT_EQ(services.activeRun, nullptr);
         }
     }

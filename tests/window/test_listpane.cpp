@@ -143,6 +143,40 @@ TEST(ListPane, AppendMovesCaretToEndDropsSelectionAndCannotBeUndone)
     EXPECT_LE(caretLine, firstShown + shown);
 }
 
+TEST(ListPane, AnAppendTakenBackLeavesCaretSelectionAndScrollingAsTheyWere)
+{
+    // A cancelled import must not leave the user somewhere else in the list.
+    ListPane pane;
+    pane.resize(200, 100);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    std::string lines;
+    for (int i = 0; i < 300; ++i)
+        lines += "https://item.example/item.htm?id=" + std::to_string(i) + "\r\n";
+    pane.append(lines);
+    const std::string before = pane.wholeText();
+    using Sci = QsciScintillaBase;
+    pane.SendScintilla(Sci::SCI_SETSEL, 700, 640L);
+    pane.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, 120);
+    pane.SendScintilla(Sci::SCI_SETXOFFSET, 40);
+    auto view = [&pane] {
+        return std::vector<long>{pane.SendScintilla(Sci::SCI_GETANCHOR), pane.SendScintilla(Sci::SCI_GETCURRENTPOS),
+                                 pane.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE),
+                                 pane.SendScintilla(Sci::SCI_GETXOFFSET)};
+    };
+    const std::vector<long> shown = view();
+    ASSERT_EQ(shown, (std::vector<long>{700, 640, 120, 40}));
+
+    LineList &list = pane;
+    PiecewiseAppend append(list);
+    append.add(lines);
+    append.add(lines);
+    ASSERT_NE(view(), shown);
+    append.rollback();
+    EXPECT_EQ(pane.wholeText(), before);
+    EXPECT_EQ(view(), shown);
+}
+
 TEST(ListPane, TheHorizontalRangeFollowsTheTextAlsoAfterClearing)
 {
     ListPane pane;
