@@ -216,10 +216,16 @@ int main(int argc, char **argv)
     const double latestLines = static_cast<double>(form.mmo1->lineCount());
     const double previousLines = static_cast<double>(form.mmo2->lineCount());
 
+    // The previous file once more, into the result pane, which holds text:
+    // the pane's buffer is made anew with its text in it.
+    const std::string result(form.mmo3->textView());
+    const double resultLines = static_cast<double>(form.mmo3->lineCount());
+    const Step importOnto =
+        timeStep(services, [&] { importNamedFile(*form.mmo3, QString::fromLocal8Bit(argv[2]), services); });
+
     // The yardsticks run last, so that their buffers stay out of the peak above.
     const double rawLatest = rawAppendSeconds(fileBytes(argv[1]));
     const double rawPrevious = rawAppendSeconds(fileBytes(argv[2]));
-    const std::string result(form.mmo3->textView());
     if (fileBytes(qPrintable(services.saveName)) != result) {
         std::fprintf(stderr, "the exported file differs from the result pane\n");
         return 1;
@@ -239,7 +245,8 @@ int main(int argc, char **argv)
     printStep("import of the previous file", importPrevious, "raw bulk append", rawPrevious, "<=1.5x", previousLines);
     printStep("import of the latest file", importLatest, "raw bulk append", rawLatest, "<=1.5x", latestLines);
     printStep("extraction", extraction, "newaddr + bulk append", newaddrAndAppend, "<=2x", latestLines);
-    printStep("export", exportResult, "", 0, "", static_cast<double>(form.mmo3->lineCount()));
+    printStep("export", exportResult, "", 0, "", resultLines);
+    printStep("import into a pane that holds text", importOnto, "", 0, "", previousLines);
     row("window peak RSS vs text held in panes", static_cast<double>(rss) / 1024, held / 1048576, "MiB", "<=1.5x");
     return 0;
 }

@@ -60,7 +60,7 @@ public:
         std::chrono::milliseconds eventInterval{20};
         // The import and the export move the text in pieces of this size.
         std::size_t sliceBytes = 8 * 1024 * 1024;
-        // An empty pane's buffer of this size or more is made on another thread.
+        // A pane's buffer of this size or more is made on another thread.
         std::size_t backgroundBufferBytes = 16 * 1024 * 1024;
         std::function<Clock::time_point()> now = [] { return Clock::now(); };
     };

@@ -174,19 +174,27 @@ void ListPane::setReserveInBackground(std::function<void()> whileWaiting, std::f
     m_backgroundFrom = std::move(fromBytes);
 }
 
-void *ListPane::makeDocumentInBackground(std::size_t capacity)
+void *ListPane::makeDocumentInBackground(std::size_t capacity, std::string_view text)
 {
     // Scintilla builds a document away from any view through its loader: the
     // loader is the document itself, made at the asked size, which takes no
-    // view's state and so may be made on another thread, by an editor that
-    // no other thread uses.
+    // view's state and so may be made, and given the pane's text, on another
+    // thread, by an editor that no other thread uses. The pane's own document
+    // is only read meanwhile, and the window is locked.
     if (!m_documentMaker)
         m_documentMaker = std::make_unique<QsciScintillaBase>();
     QsciScintillaBase &maker = *m_documentMaker;
     const long made = runAside(
-        [&maker, capacity] {
-            return maker.SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(capacity),
-                                       static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
+        [&maker, capacity, text] {
+            const long loaded = maker.SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(capacity),
+                                                    static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
+            auto *loader = reinterpret_cast<ILoader *>(loaded);
+            if (loader && !text.empty() &&
+                loader->AddData(text.data(), static_cast<std::ptrdiff_t>(text.size())) != SC_STATUS_OK) {
+                loader->Release();
+                return 0L;
+            }
+            return loaded;
         },
         m_whileWaiting);
     auto *loader = reinterpret_cast<ILoader *>(made);
@@ -214,11 +222,13 @@ void ListPane::reserve(std::size_t bytes)
     // a buffer filled to the last byte would be copied whole to find it.
     const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
     const std::size_t capacity = length + bytes + 4096;
-    // A new document for an empty pane is only the same pane if nothing can
-    // be undone or redone in the old one.
-    if (length == 0 && m_whileWaiting && m_backgroundFrom && capacity >= m_backgroundFrom() &&
-        !isUndoAvailable() && !isRedoAvailable()) {
-        adoptDocument(makeDocumentInBackground(capacity));
+    // A new document that holds the pane's text is only the same pane if
+    // nothing can be undone or redone in the old one.
+    if (m_whileWaiting && m_backgroundFrom && capacity >= m_backgroundFrom() && !isUndoAvailable() &&
+        !isRedoAvailable()) {
+        const View view = currentView();
+        adoptDocument(makeDocumentInBackground(capacity, textView()));
+        showView(view, length);
         return;
     }
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(capacity));
@@ -396,10 +406,23 @@ void ListPane::dropEvent(QDropEvent *e)
         emit filesDropped(files);
 }
 
+ListPane::View ListPane::currentView() const
+{
+    return {SendScintilla(SCI_GETANCHOR), SendScintilla(SCI_GETCURRENTPOS), SendScintilla(SCI_GETFIRSTVISIBLELINE),
+            SendScintilla(SCI_GETXOFFSET)};
+}
+
+void ListPane::showView(const View &view, std::size_t size)
+{
+    const long last = static_cast<long>(size);
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(std::min(view.anchor, last)), std::min(view.caret, last));
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(view.firstLine));
+    SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(view.xOffset));
+}
+
 void ListPane::appendBegins()
 {
-    m_viewBeforeAppend = {SendScintilla(SCI_GETANCHOR), SendScintilla(SCI_GETCURRENTPOS),
-                          SendScintilla(SCI_GETFIRSTVISIBLELINE), SendScintilla(SCI_GETXOFFSET)};
+    m_viewBeforeAppend = currentView();
 }
 
 void ListPane::truncate(std::size_t size)
@@ -412,9 +435,5 @@ void ListPane::truncate(std::size_t size)
         SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(size), static_cast<long>(length - size));
     }
     // Everything up to `size` is as it was, so the noted places still hold.
-    const View &view = m_viewBeforeAppend;
-    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(std::min<long>(view.anchor, static_cast<long>(size))),
-                  std::min<long>(view.caret, static_cast<long>(size)));
-    SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(view.firstLine));
-    SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(view.xOffset));
+    showView(m_viewBeforeAppend, size);
 }

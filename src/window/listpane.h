@@ -24,12 +24,15 @@ public:
     // Empties the pane. Never fails.
     void clear() override;
     // Grows the buffer once for `bytes` more, instead of step by step. See
-    // setReserveInBackground for an empty pane.
+    // setReserveInBackground for large buffers.
     void reserve(std::size_t bytes) override;
-    // An empty pane's buffer of at least fromBytes() is made on another
-    // thread, since the system hands out large memory slowly (a quarter of a
-    // second for 100 MB here); whileWaiting runs every few milliseconds until
-    // it is ready. Without this, or below the size, the buffer grows in place.
+    // A buffer of at least fromBytes() is made on another thread, since the
+    // system hands out large memory slowly (a quarter of a second for 100 MB
+    // here), and the pane's text is copied into it there; whileWaiting runs
+    // every few milliseconds until it is ready. The pane then shows the new
+    // buffer as it showed the old one. Without this, below the size, or with
+    // edits to undo or redo, which a new buffer would lose, the buffer grows
+    // in place.
     void setReserveInBackground(std::function<void()> whileWaiting, std::function<std::size_t()> fromBytes);
     // Read without gathering the text into one piece, which may move it.
     std::string tail() const override;
@@ -72,7 +75,7 @@ protected:
 private:
     void configure();
     void useUnstyledDocument();
-    void *makeDocumentInBackground(std::size_t capacity);
+    void *makeDocumentInBackground(std::size_t capacity, std::string_view text);
     void adoptDocument(void *doc);
     void applyDocumentSettings();
     void throwIfOutOfMemory();
@@ -85,14 +88,18 @@ private:
     std::function<std::size_t()> m_backgroundFrom;
     std::unique_ptr<QsciScintillaBase> m_documentMaker; // used only off the GUI thread
 
-    // Where the caret, the selection and the scrolling were when a piecewise
-    // append began; a take-back puts them back.
+    // Where the caret, the selection and the scrolling are: noted when a
+    // piecewise append begins, so that a take-back puts them back, and kept
+    // across a new buffer.
     struct View {
         long anchor = 0;
         long caret = 0;
         long firstLine = 0;
         long xOffset = 0;
     };
+    View currentView() const;
+    // Shows `view` again, with no place beyond the first `size` bytes.
+    void showView(const View &view, std::size_t size);
     View m_viewBeforeAppend;
 
 protected:

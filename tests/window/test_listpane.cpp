@@ -232,8 +232,8 @@ TEST(ListPane, ABufferMadeInTheBackgroundLeavesThePaneAsItWas)
     ListPane *pane = shown.pane;
     auto document = [pane] { return pane->SendScintilla(QsciScintillaBase::SCI_GETDOCPOINTER); };
 
-    // Without the waiting hook, and for a pane with text or with edits to
-    // undo, the buffer grows in place.
+    // Without the waiting hook, and for a pane with edits to undo or redo,
+    // the buffer grows in place.
     const long first = document();
     pane->reserve(1000);
     EXPECT_EQ(document(), first);
@@ -265,6 +265,35 @@ TEST(ListPane, ABufferMadeInTheBackgroundLeavesThePaneAsItWas)
     pane->undo();
     EXPECT_EQ(pane->wholeText(), allBytes() + "\r\n");
     EXPECT_FALSE(pane->isUndoAvailable());
+
+    // A pane that holds text and has nothing to undo or redo gets a new buffer
+    // too, with the same bytes, shown as before: caret, selection, scrolling.
+    pane->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    std::string lines;
+    for (int i = 0; i < 300; ++i)
+        lines += "https://item.example/item.htm?id=" + std::to_string(i) + "\r\n";
+    pane->append(lines);
+    using Sci = QsciScintillaBase;
+    pane->SendScintilla(Sci::SCI_SETSEL, 700, 640L);
+    pane->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, 120);
+    pane->SendScintilla(Sci::SCI_SETXOFFSET, 40);
+    auto view = [pane] {
+        return std::vector<long>{pane->SendScintilla(Sci::SCI_GETANCHOR), pane->SendScintilla(Sci::SCI_GETCURRENTPOS),
+                                 pane->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE),
+                                 pane->SendScintilla(Sci::SCI_GETXOFFSET)};
+    };
+    ASSERT_EQ(view(), (std::vector<long>{700, 640, 120, 40}));
+    const std::string before = pane->wholeText();
+    const long full = document();
+    const int shownLines = pane->lines();
+    pane->reserve(std::size_t(32) << 20);
+    EXPECT_NE(document(), full);
+    EXPECT_EQ(pane->wholeText(), before);
+    EXPECT_EQ(pane->lines(), shownLines);
+    EXPECT_EQ(view(), (std::vector<long>{700, 640, 120, 40}));
+    EXPECT_FALSE(pane->isUndoAvailable());
+    pane->append("added");
+    EXPECT_EQ(pane->wholeText(), before + "added\r\n");
 }
 
 TEST(ListPane, PastedLineBreaksBecomeCrLf)
