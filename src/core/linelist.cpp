@@ -77,6 +77,7 @@ void PiecewiseAppend::finish()
 {
     if (!m_added)
         m_list.appendRaw("\r\n", {});
+    m_list.appendEnds();
 }
 
 void PiecewiseAppend::rollback()

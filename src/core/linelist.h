@@ -82,8 +82,11 @@ protected:
 
     // Adds `first` then `second` at the end of the text, unexamined.
     virtual void appendRaw(std::string_view first, std::string_view second) = 0;
-    // A piecewise append begins: a list that shows its text notes how it shows it.
+    // A piecewise append begins, and ends with all its pieces: a list that
+    // shows its text may note how it shows it, or gather the pieces elsewhere
+    // and show them at the end.
     virtual void appendBegins() {}
+    virtual void appendEnds() {}
     // Cuts the text back to its first `size` bytes (at most its size), where
     // the last piecewise append began, and shows it as it was then. Never fails.
     virtual void truncate(std::size_t size) = 0;

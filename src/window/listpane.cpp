@@ -115,7 +115,10 @@ ListPane::ListPane(QWidget *parent) : QsciScintilla(parent)
     configure();
 }
 
-ListPane::~ListPane() = default;
+ListPane::~ListPane()
+{
+    releaseLoading();
+}
 
 void ListPane::configure()
 {
@@ -174,13 +177,13 @@ void ListPane::setReserveInBackground(std::function<void()> whileWaiting, std::f
     m_backgroundFrom = std::move(fromBytes);
 }
 
-void *ListPane::makeDocumentInBackground(std::size_t capacity, std::string_view text)
+ILoader *ListPane::makeLoaderInBackground(std::size_t capacity, std::string_view text)
 {
     // Scintilla builds a document away from any view through its loader: the
     // loader is the document itself, made at the asked size, which takes no
-    // view's state and so may be made, and given the pane's text, on another
-    // thread, by an editor that no other thread uses. The pane's own document
-    // is only read meanwhile, and the window is locked.
+    // view's state and so may be made, and given text, on another thread, by
+    // an editor that no other thread uses. The pane's own document is only
+    // read meanwhile, and the window is locked.
     if (!m_documentMaker)
         m_documentMaker = std::make_unique<QsciScintillaBase>();
     QsciScintillaBase &maker = *m_documentMaker;
@@ -202,7 +205,14 @@ void *ListPane::makeDocumentInBackground(std::size_t capacity, std::string_view 
         maker.SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
         throw std::bad_alloc();
     }
-    return loader->ConvertToDocument();
+    return loader;
+}
+
+void ListPane::releaseLoading()
+{
+    if (m_loading)
+        m_loading->Release();
+    m_loading = nullptr;
 }
 
 void ListPane::clear()
@@ -218,6 +228,9 @@ void ListPane::clear()
 
 void ListPane::reserve(std::size_t bytes)
 {
+    // An append that fills another buffer grows that one as it goes.
+    if (m_loading)
+        return;
     // A little slack: handing out the text as one piece needs a spare byte, and
     // a buffer filled to the last byte would be copied whole to find it.
     const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
@@ -226,8 +239,13 @@ void ListPane::reserve(std::size_t bytes)
     // nothing can be undone or redone in the old one.
     if (m_whileWaiting && m_backgroundFrom && capacity >= m_backgroundFrom() && !isUndoAvailable() &&
         !isRedoAvailable()) {
+        ILoader *loader = makeLoaderInBackground(capacity, textView());
+        if (m_appending) {
+            m_loading = loader;
+            return;
+        }
         const View view = currentView();
-        adoptDocument(makeDocumentInBackground(capacity, textView()));
+        adoptDocument(loader->ConvertToDocument());
         showView(view, length);
         return;
     }
@@ -255,6 +273,22 @@ std::string_view ListPane::textView() const
 
 void ListPane::appendRaw(std::string_view first, std::string_view second)
 {
+    if (m_loading) {
+        ILoader *loader = m_loading;
+        const int status = runAside(
+            [loader, first, second] {
+                int added = SC_STATUS_OK;
+                for (std::string_view part : {first, second}) {
+                    if (!part.empty() && added == SC_STATUS_OK)
+                        added = loader->AddData(part.data(), static_cast<std::ptrdiff_t>(part.size()));
+                }
+                return added;
+            },
+            m_whileWaiting);
+        if (status != SC_STATUS_OK)
+            throw std::bad_alloc();
+        return;
+    }
     {
         UnrecordedChange change(*this);
         for (std::string_view part : {first, second}) {
@@ -423,10 +457,29 @@ void ListPane::showView(const View &view, std::size_t size)
 void ListPane::appendBegins()
 {
     m_viewBeforeAppend = currentView();
+    m_appending = true;
+}
+
+void ListPane::appendEnds()
+{
+    m_appending = false;
+    if (!m_loading)
+        return;
+    ILoader *loader = m_loading;
+    m_loading = nullptr;
+    adoptDocument(loader->ConvertToDocument());
+    // As after any append: the caret at the end, no selection, the end in view.
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH)));
 }
 
 void ListPane::truncate(std::size_t size)
 {
+    m_appending = false;
+    if (m_loading) {
+        // The pieces never reached the pane.
+        releaseLoading();
+        return;
+    }
     const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
     if (size >= length)
         return;

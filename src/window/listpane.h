@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class ILoader;
+
 class ListPane : public QsciScintilla, public LineList {
     Q_OBJECT
 
@@ -30,9 +32,10 @@ public:
     // system hands out large memory slowly (a quarter of a second for 100 MB
     // here), and the pane's text is copied into it there; whileWaiting runs
     // every few milliseconds until it is ready. The pane then shows the new
-    // buffer as it showed the old one. Without this, below the size, or with
-    // edits to undo or redo, which a new buffer would lose, the buffer grows
-    // in place.
+    // buffer as it showed the old one; during a piecewise append, the pieces
+    // go into it on that thread too, and the pane shows it once they are all
+    // in. Without this, below the size, or with edits to undo or redo, which a
+    // new buffer would lose, the buffer grows in place.
     void setReserveInBackground(std::function<void()> whileWaiting, std::function<std::size_t()> fromBytes);
     // Read without gathering the text into one piece, which may move it.
     std::string tail() const override;
@@ -75,7 +78,8 @@ protected:
 private:
     void configure();
     void useUnstyledDocument();
-    void *makeDocumentInBackground(std::size_t capacity, std::string_view text);
+    ILoader *makeLoaderInBackground(std::size_t capacity, std::string_view text);
+    void releaseLoading();
     void adoptDocument(void *doc);
     void applyDocumentSettings();
     void throwIfOutOfMemory();
@@ -101,9 +105,15 @@ private:
     // Shows `view` again, with no place beyond the first `size` bytes.
     void showView(const View &view, std::size_t size);
     View m_viewBeforeAppend;
+    // Between appendBegins and its end: a large buffer reserved meanwhile is
+    // filled on another thread, and the pane shows it only once the append
+    // has all its pieces; a take-back drops it, and the pane never changed.
+    bool m_appending = false;
+    ILoader *m_loading = nullptr;
 
 protected:
     void appendBegins() override;
+    void appendEnds() override;
     // Deletes the bytes from `size` on without an undo step, and puts the
     // caret, the selection and the scrolling back as the append found them.
     void truncate(std::size_t size) override;

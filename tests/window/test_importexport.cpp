@@ -49,6 +49,16 @@ QString failureText(const std::string &message)
     return QStringLiteral("导出失败！原因：") + qs(message) + QStringLiteral("\r\n请重试，仍有问题请联系软件开发商！");
 }
 
+// With `aside`, the pane fills every buffer it reserves on another thread, as
+// the window's panes do with large ones; its text so far can't be undone.
+void fillAside(ListPane &pane, bool aside)
+{
+    if (!aside)
+        return;
+    pane.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    pane.setReserveInBackground([] {}, [] { return std::size_t(0); });
+}
+
 class ImportExport : public ::testing::Test {
 protected:
     // Imports the file holding `bytes` into `pane` through the scripted dialog.
@@ -193,13 +203,16 @@ TEST_F(ImportExport, AnImportInSlicesGivesThePaneTheBytesOfOneAppend)
             StringLineList expected(initial);
             expected.append(loadTextFile(dir.path("in.txt")));
             for (const std::size_t slice : {1, 2, 3, 5, 1 << 20}) {
-                ListPane pane;
-                pane.setText(QString::fromUtf8(initial));
-                services.pacing.sliceBytes = slice;
-                EXPECT_TRUE(importNamedFile(pane, qs(dir.path("in.txt")), services));
-                EXPECT_EQ(pane.wholeText(), expected.wholeText())
-                    << testing::PrintToString(bytes) << " into " << testing::PrintToString(initial) << ", slice "
-                    << slice;
+                for (const bool aside : {false, true}) {
+                    ListPane pane;
+                    pane.setText(QString::fromUtf8(initial));
+                    fillAside(pane, aside);
+                    services.pacing.sliceBytes = slice;
+                    EXPECT_TRUE(importNamedFile(pane, qs(dir.path("in.txt")), services));
+                    EXPECT_EQ(pane.wholeText(), expected.wholeText())
+                        << testing::PrintToString(bytes) << " into " << testing::PrintToString(initial)
+                        << ", slice " << slice << (aside ? ", filled aside" : "");
+                }
             }
         }
     }
@@ -243,9 +256,11 @@ TEST_F(ImportExport, AnImportStoppedPartWayLeavesThePaneAsItWas)
     services.pacing.sliceBytes = 8;
     for (const auto &way : ways) {
         for (const char *initial : {"", "kept", "kept\r\n"}) {
+          for (const bool aside : {false, true}) {
             writeBytes(name, "a?id=1\r\nb?id=2\r\nc?id=3\r\nd?id=4\r\n");
             ListPane pane;
             pane.setText(QString::fromUtf8(initial));
+            fillAside(pane, aside);
             pane.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 1); // the caret stays here
             services.pendingEventCalls = 0;
             services.onPendingEvents = [&] {
@@ -259,6 +274,7 @@ TEST_F(ImportExport, AnImportStoppedPartWayLeavesThePaneAsItWas)
             EXPECT_EQ(pane.wholeText(), initial) << way.how;
             EXPECT_EQ(pane.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), *initial ? 1 : 0) << way.how;
             EXPECT_EQ(services.activeRun, nullptr);
+          }
         }
     }
     EXPECT_TRUE(services.boxes.empty());

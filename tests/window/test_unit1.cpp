@@ -404,8 +404,14 @@ TEST_F(Window, CancellingOneDroppedFileLeavesThePaneAndStopsTheRest)
     inSmallSlices(services);
     form.mmo1->setText(QStringLiteral("kept"));
     // The first file runs to its end, the second is cancelled part-way.
+    int started = 0;
+    const auto lock = services.onRunChanged;
+    services.onRunChanged = [&](bool running) {
+        started += running ? 1 : 0;
+        lock(running);
+    };
     services.onPendingEvents = [&] {
-        if (form.mmo1->lineCount() > 4)
+        if (started == 2 && services.activeRun)
             services.activeRun->cancel();
     };
     form.mmo1DragDrop(names);
