@@ -35,6 +35,14 @@ public:
 
 namespace {
 
+// Adds `text` to the end of the document a loader builds; false when it could
+// not (Scintilla then says so in the status it returns).
+bool addToLoader(ILoader &loader, std::string_view text)
+{
+    return text.empty() || loader.AddData(text.data(), static_cast<std::ptrdiff_t>(text.size())) ==
+                               QsciScintillaBase::SC_STATUS_OK;
+}
+
 // The widget's own accessibility object turns every caret move and every edit
 // into a count of the characters from the start of the text, which makes a pane
 // of a million lines stall for most of a second at each repaint after a change.
@@ -192,8 +200,7 @@ ILoader *ListPane::makeLoaderInBackground(std::size_t capacity, std::string_view
             const long loaded = maker.SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(capacity),
                                                     static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
             auto *loader = reinterpret_cast<ILoader *>(loaded);
-            if (loader && !text.empty() &&
-                loader->AddData(text.data(), static_cast<std::ptrdiff_t>(text.size())) != SC_STATUS_OK) {
+            if (loader && !addToLoader(*loader, text)) {
                 loader->Release();
                 return 0L;
             }
@@ -274,18 +281,11 @@ std::string_view ListPane::textView() const
 void ListPane::appendRaw(std::string_view first, std::string_view second)
 {
     if (m_loading) {
-        ILoader *loader = m_loading;
-        const int status = runAside(
-            [loader, first, second] {
-                int added = SC_STATUS_OK;
-                for (std::string_view part : {first, second}) {
-                    if (!part.empty() && added == SC_STATUS_OK)
-                        added = loader->AddData(part.data(), static_cast<std::ptrdiff_t>(part.size()));
-                }
-                return added;
-            },
+        ILoader &loader = *m_loading;
+        const bool added = runAside(
+            [&loader, first, second] { return addToLoader(loader, first) && addToLoader(loader, second); },
             m_whileWaiting);
-        if (status != SC_STATUS_OK)
+        if (!added)
             throw std::bad_alloc();
         return;
     }
