@@ -298,6 +298,11 @@ void ListPane::appendRaw(std::string_view first, std::string_view second)
             throwIfOutOfMemory();
         }
     }
+    showEnd();
+}
+
+void ListPane::showEnd()
+{
     // Moves the caret to the end, drops the selection and scrolls to the caret.
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH)));
 }
@@ -468,8 +473,7 @@ void ListPane::appendEnds()
     ILoader *loader = m_loading;
     m_loading = nullptr;
     adoptDocument(loader->ConvertToDocument());
-    // As after any append: the caret at the end, no selection, the end in view.
-    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH)));
+    showEnd(); // as after any append
 }
 
 void ListPane::truncate(std::size_t size)

@@ -80,6 +80,8 @@ private:
     void useUnstyledDocument();
     ILoader *makeLoaderInBackground(std::size_t capacity, std::string_view text);
     void releaseLoading();
+    // The caret at the end, no selection, the end in view: where an append leaves the pane.
+    void showEnd();
     void adoptDocument(void *doc);
     void applyDocumentSettings();
     void throwIfOutOfMemory();
