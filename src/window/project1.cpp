@@ -7,10 +7,14 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <optional>
+
 int main(int argc, char **argv)
 {
     setUpProcess(argv);
+    std::optional<DisplayGuard> guard(std::in_place, "Project1");
     QApplication app(argc, argv);
+    guard.reset();
     installQtTranslation(app, QLocale::system());
     // Boxes and dialogs carry the icon too; the desktop matches the window to
     // its menu entry by this name.

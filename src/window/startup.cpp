@@ -11,7 +11,65 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+
+namespace {
+
+struct HeldMessage {
+    QtMsgType type;
+    QString category;
+    QString text;
+};
+
+struct GuardState {
+    const char *programName = nullptr;
+    QtMessageHandler previous = nullptr;
+    std::vector<HeldMessage> held;
+};
+
+GuardState *guardState = nullptr;
+
+} // namespace
+
+DisplayGuard::DisplayGuard(const char *programName)
+{
+    guardState = new GuardState{programName, nullptr, {}};
+    guardState->previous = qInstallMessageHandler(&DisplayGuard::handle);
+}
+
+DisplayGuard::~DisplayGuard()
+{
+    std::unique_ptr<GuardState> state(guardState);
+    guardState = nullptr;
+    qInstallMessageHandler(state->previous);
+    for (const HeldMessage &m : state->held) {
+        const QByteArray category = m.category.toUtf8();
+        const QMessageLogContext context(nullptr, 0, nullptr, category.constData());
+        qt_message_output(m.type, context, m.text);
+    }
+}
+
+std::string DisplayGuard::message(const char *programName, const char *display)
+{
+    std::string line = std::string(programName) + ": 无法显示窗口：";
+    if (!display || !*display)
+        return line + "没有可用的图形显示（未设置 DISPLAY）。\n";
+    return line + "连接不到图形显示 " + display + "。\n";
+}
+
+void DisplayGuard::handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtFatalMsg) {
+        guardState->held.push_back({type, QString::fromUtf8(context.category), text});
+        return;
+    }
+    const std::string line = message(guardState->programName, std::getenv("DISPLAY"));
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
 
 QTranslator *installQtTranslation(QApplication &app, const QLocale &locale)
 {

@@ -5,13 +5,38 @@
 #include <QIcon>
 #include <QLocale>
 
+#include <QtGlobal>
+
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class AppServices;
 class QApplication;
 class QTranslator;
 class QWidget;
+
+// Held while the application object is built. Qt ends the process with an
+// abort and a core dump when it cannot reach a display (none named, or an X
+// server that has gone); meanwhile such a fatal message instead writes this
+// program's own line to standard error and ends with exit code 1. Qt's other
+// messages of that time are held back and passed on once the guard goes, so
+// that a failed start shows only the one line.
+class DisplayGuard {
+public:
+    explicit DisplayGuard(const char *programName);
+    ~DisplayGuard();
+    DisplayGuard(const DisplayGuard &) = delete;
+    DisplayGuard &operator=(const DisplayGuard &) = delete;
+
+    // The line written when no display can be reached, for the display named
+    // `display` (nullptr or empty when none is).
+    static std::string message(const char *programName, const char *display);
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text);
+};
 
 // Installs Qt's own translation (button texts, file dialogs, edit menus) for
 // `locale` into `app`, which owns it. Returns nullptr, changing nothing, when
