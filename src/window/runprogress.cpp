@@ -35,8 +35,17 @@ public:
     ProgressBox(RunProgress &run, RunProgress::Step step, QWidget *parent) : QDialog(parent), m_run(run)
     {
         setAttribute(Qt::WA_WindowPropagation); // the window's CJK font
-        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
-        setWindowModality(Qt::ApplicationModal);
+        // A title and, where the run can be cancelled, a close box; never the
+        // buttons to minimise or maximise a box of fixed size.
+        Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (run.cancellable())
+            flags |= Qt::WindowCloseButtonHint;
+        setWindowFlags(flags);
+        // Not modal: the run lock already keeps the window from changing the
+        // lists, and Qt drops the window manager's close request for a window
+        // that a modal box blocks, which would leave the window unclosable for
+        // as long as the box shows.
+        setWindowModality(Qt::NonModal);
         setWindowTitle(QString::fromUtf8(stepName(step)));
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(new QLabel(QStringLiteral("正在") + QString::fromUtf8(stepName(step)) +

@@ -1,9 +1,11 @@
 #pragma once
 // A long command's pacing and its progress box. Pending events are handled
 // every few milliseconds; once a run has lasted longer than the delay, a small
-// modal box shows its step and how far it is, so that short runs look as they
+// box shows its step and how far it is, so that short runs look as they
 // always did. Only an import can be cancelled: the extraction and the export
-// run to the end, and Esc and the close box leave their box alone.
+// run to the end, and Esc leaves their box alone. The box does not block the
+// window, which the run lock keeps unchanged: closing the window stays
+// possible, as TForm1 handles it.
 
 #include "window/appservices.h"
 

@@ -314,6 +314,7 @@ void TForm1::runExtraction()
         RunProgress progress(m_services, RunProgress::Step::Extraction);
         BusyCursor busy;
         ExtractionOptions options;
+        options.eventInterval = m_services.pacing.eventInterval;
         options.processPendingEvents = [&progress] { progress.handleEvents(); };
         options.progress = [&progress](std::uint64_t done, std::uint64_t total) { progress.setDone(done, total); };
         summary = extractNewAddresses(*mmo1, *mmo2, *mmo3, options);

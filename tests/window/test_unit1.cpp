@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
@@ -446,6 +447,75 @@ TEST_F(Window, ClosingCancelsAnImportButLetsAnExportFinish)
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, QStringLiteral("导出成功！"));
     EXPECT_FALSE(form.isVisible());
+}
+
+// The window manager's close request (the close box, Alt+F4) reaches the
+// window through Qt's window-system queue, which drops it for a window that a
+// modal box blocks; calling close() on the widget would pass that by.
+void closeAsTheWindowManagerDoes(QWidget &window)
+{
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window.windowHandle());
+}
+
+// A close request while each run's progress box shows: the import is
+// cancelled with its pane unchanged, the extraction and the export run to
+// their end and show their box, and the window then closes.
+TEST_F(Window, TheWindowManagersCloseRequestIsHonouredWhileAProgressBoxShows)
+{
+    TempDir dir;
+    std::string lines = "x?id=1";
+    for (int i = 2; i <= 40; ++i)
+        lines += "\r\nx?id=" + std::to_string(i);
+    writeBytes(dir.path("in.txt"), lines);
+    const QString in = QString::fromStdString(dir.path("in.txt"));
+    const QString out = QString::fromStdString(dir.path("out.txt"));
+    inSmallSlices(services);
+    services.pacing.progressDelay = std::chrono::milliseconds(0);
+
+    enum class Run { Import, Extraction, Export };
+    for (const Run run : {Run::Import, Run::Extraction, Run::Export}) {
+        TForm1 window(services);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (run == Run::Extraction)
+            fillForLongRun(window);
+        else
+            window.mmo1->setText(QStringLiteral("kept"));
+        window.mmo3->append(lines);
+        bool shownAtClose = false;
+        services.onPendingEvents = [&] {
+            if (!shownAtClose && services.activeRun && services.activeRun->isShown()) {
+                shownAtClose = true;
+                closeAsTheWindowManagerDoes(window);
+            }
+        };
+        services.pendingEventCalls = 0;
+        services.boxes.clear();
+        services.dialogAnswers = {run == Run::Import ? in : out};
+        QPushButton *button = run == Run::Import       ? window.Button2
+                              : run == Run::Extraction ? window.Button1
+                                                       : window.Button3;
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        EXPECT_TRUE(shownAtClose) << int(run);
+        EXPECT_FALSE(window.isVisible()) << int(run);
+        switch (run) {
+        case Run::Import:
+            EXPECT_EQ(window.mmo1->wholeText(), "kept");
+            EXPECT_TRUE(services.boxes.empty());
+            break;
+        case Run::Extraction:
+            ASSERT_EQ(services.boxes.size(), 1u);
+            EXPECT_EQ(services.boxes[0].text, summaryBoxText(40000, 2, 1, 39999));
+            EXPECT_EQ(window.mmo3->lineCount(), 39999u);
+            break;
+        case Run::Export:
+            ASSERT_EQ(services.boxes.size(), 1u);
+            EXPECT_EQ(services.boxes[0].text, QStringLiteral("导出成功！"));
+            EXPECT_EQ(readBytes(dir.path("out.txt")), window.mmo3->wholeText());
+            break;
+        }
+    }
 }
 
 // Services whose file dialog fails, as an import whose file cannot be read does.
