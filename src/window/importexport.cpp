@@ -158,6 +158,9 @@ bool importNamedFile(LineList &pane, const QString &name, AppServices &services)
     }
     RunProgress progress(services, RunProgress::Step::Import);
     FileReader reader(path);
+    // The box, should it show while the first slice is read, counts the
+    // file's bytes from the start.
+    progress.setDone(0, reader.expectedSize());
     // The text goes into the pane slice by slice, so that the window repaints
     // in between and no second copy of it is held; a cancel or a failure takes
     // the slices out again.
