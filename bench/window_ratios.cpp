@@ -12,10 +12,12 @@
 #include "window/unit1.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -242,11 +244,26 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The previous file pasted from the clipboard into the emptied previous
+    // pane with Ctrl+V, against its import. The clipboard is this program's
+    // own, so handing the text over costs nothing; from another program it
+    // comes over the window system first.
+    const std::string imported(form.mmo2->textView());
+    QApplication::clipboard()->setText(QString::fromStdString(fileBytes(argv[2])));
+    form.mmo2->clear();
+    form.mmo2->setFocus();
+    const Step paste = timeStep(services, [&] { QTest::keyClick(form.mmo2, Qt::Key_V, Qt::ControlModifier); });
+    if (form.mmo2->textView() != imported) {
+        std::fprintf(stderr, "the pasted text differs from the imported one\n");
+        return 1;
+    }
+
     printStep("import of the previous file", importPrevious, "raw bulk append", rawPrevious, "<=1.5x", previousLines);
     printStep("import of the latest file", importLatest, "raw bulk append", rawLatest, "<=1.5x", latestLines);
     printStep("extraction", extraction, "newaddr + bulk append", newaddrAndAppend, "<=2x", latestLines);
     printStep("export", exportResult, "", 0, "", resultLines);
     printStep("import into a pane that holds text", importOnto, "", 0, "", previousLines);
+    printStep("paste of the previous file", paste, "its import", importPrevious.seconds, "<=1.5x", previousLines);
     row("window peak RSS vs text held in panes", static_cast<double>(rss) / 1024, held / 1048576, "MiB", "<=1.5x");
     return 0;
 }

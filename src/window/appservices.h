@@ -62,6 +62,8 @@ public:
         std::size_t sliceBytes = 8 * 1024 * 1024;
         // A pane's buffer of this size or more is made on another thread.
         std::size_t backgroundBufferBytes = 16 * 1024 * 1024;
+        // A paste of this size or more runs as a long command, as an import does.
+        std::size_t largePasteBytes = 1024 * 1024;
         std::function<Clock::time_point()> now = [] { return Clock::now(); };
     };
     Pacing pacing;

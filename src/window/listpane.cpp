@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -15,6 +16,8 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -34,6 +37,27 @@ public:
 };
 
 namespace {
+
+// A loader that is released unless it becomes a document; the worker hands it
+// over this way, so that a loader whose waiting was cut short by an error is
+// still given back.
+struct ReleaseLoader {
+    void operator()(ILoader *loader) const { loader->Release(); }
+};
+using OwnedLoader = std::unique_ptr<ILoader, ReleaseLoader>;
+
+// A new loader with room for `capacity` bytes, from an editor that no other
+// thread uses; nullptr when memory runs out.
+OwnedLoader createLoader(QsciScintillaBase &maker, std::size_t capacity)
+{
+    return OwnedLoader(reinterpret_cast<ILoader *>(
+        maker.SendScintilla(QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(capacity),
+                            static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE))));
+}
+
+// A paste goes into its new document in pieces of this size, so that its
+// progress can be told.
+constexpr std::size_t kPastePieceBytes = 4 * 1024 * 1024;
 
 // Adds `text` to the end of the document a loader builds; false when it could
 // not (Scintilla then says so in the status it returns).
@@ -317,21 +341,84 @@ void ListPane::throwIfOutOfMemory()
 
 QByteArray ListPane::withCrLfBreaks(const QByteArray &text)
 {
+    // Copies the runs between breaks whole: a paste may be a hundred megabytes.
     QByteArray out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (c == '\r') {
-            out.append("\r\n");
-            if (i + 1 < text.size() && text.at(i + 1) == '\n')
-                ++i;
-        } else if (c == '\n') {
-            out.append("\r\n");
-        } else {
-            out.append(c);
-        }
+    const char *p = text.constData();
+    const char *const end = p + text.size();
+    while (p < end) {
+        const char *run = p;
+        while (p < end && *p != '\r' && *p != '\n')
+            ++p;
+        out.append(run, p - run);
+        if (p == end)
+            break;
+        out.append("\r\n", 2);
+        p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
     }
     return out;
+}
+
+void ListPane::setLargePaste(std::function<void(const QString &)> paste, std::function<std::size_t()> fromBytes)
+{
+    m_largePaste = std::move(paste);
+    m_largePasteFrom = std::move(fromBytes);
+}
+
+void ListPane::paste()
+{
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    // A rectangular selection pastes as a block, which only the editor does.
+    const bool large = m_largePaste && m_largePasteFrom && !isReadOnly() && data && data->hasText() &&
+                       !data->hasFormat(QStringLiteral("MSDEVColumnSelect")) &&
+                       !data->hasFormat(QStringLiteral("text/x-qscintilla-rectangular"));
+    if (large) {
+        // Handing the text over may take a while when another program owns
+        // it; converting it to the pane's bytes is left to pasteAside.
+        const QString text = data->text();
+        if (static_cast<std::size_t>(text.size()) >= m_largePasteFrom()) {
+            m_largePaste(text);
+            return;
+        }
+    }
+    QsciScintilla::paste();
+}
+
+void ListPane::pasteAside(const QString &text, const std::function<void(std::uint64_t, std::uint64_t)> &pace)
+{
+    const std::string_view before = textView();
+    const auto from = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONSTART));
+    const auto to = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND));
+    const auto total = static_cast<std::uint64_t>(text.size());
+    std::atomic<std::uint64_t> done{0};
+    std::size_t pasted = 0;
+    if (!m_documentMaker)
+        m_documentMaker = std::make_unique<QsciScintillaBase>();
+    QsciScintillaBase &maker = *m_documentMaker;
+    // The same bytes as the editor's paste: the text as UTF-8, breaks made CR LF.
+    OwnedLoader loader = runAside(
+        [&]() -> OwnedLoader {
+            const QByteArray bytes = withCrLfBreaks(text.toUtf8());
+            pasted = static_cast<std::size_t>(bytes.size());
+            OwnedLoader made = createLoader(maker, from + pasted + (before.size() - to) + 4096);
+            bool added = made && addToLoader(*made, before.substr(0, from));
+            for (std::size_t at = 0; added && at < pasted; at += kPastePieceBytes) {
+                const std::size_t piece = std::min(kPastePieceBytes, pasted - at);
+                added = addToLoader(*made, std::string_view(bytes.constData() + at, piece));
+                done = total * (at + piece) / pasted;
+            }
+            if (!added || !addToLoader(*made, before.substr(to)))
+                return nullptr;
+            return made;
+        },
+        [&] { pace(done.load(), total); });
+    if (!loader) {
+        maker.SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+        throw std::bad_alloc();
+    }
+    adoptDocument(loader.release()->ConvertToDocument());
+    // Where the editor's paste leaves the caret: after the text, in view.
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(from + pasted));
 }
 
 bool ListPane::focusNextPrevChild(bool next)
@@ -345,6 +432,11 @@ void ListPane::keyPressEvent(QKeyEvent *e)
     // Tab with Ctrl or Alt reaches here; it must not insert a tab either.
     if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
         e->ignore();
+        return;
+    }
+    // Ctrl+V and Shift+Insert take the same way as the edit menu's paste.
+    if (e->matches(QKeySequence::Paste) && !isReadOnly()) {
+        paste();
         return;
     }
     QsciScintilla::keyPressEvent(e);

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <Qsci/qsciscintilla.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -44,6 +45,21 @@ public:
 
     // Every lone CR and lone LF in `text` made a CR LF; CR LF pairs stay.
     static QByteArray withCrLfBreaks(const QByteArray &text);
+
+    // A paste of at least fromBytes() characters from the clipboard is not inserted
+    // here but handed to `paste`, which runs it as a long command through
+    // pasteAside; smaller pastes are the editor's own, undo included.
+    void setLargePaste(std::function<void(const QString &text)> paste, std::function<std::size_t()> fromBytes);
+    // Puts `text` in place of the selection, or at the caret, with its line
+    // breaks made CR LF, as a paste does, but builds the new text on another
+    // thread while `pace(done, total)` runs every few milliseconds with how
+    // many of the text's bytes are in. Leaves the caret after the text and
+    // nothing to undo. Throws std::bad_alloc, the pane unchanged, when memory
+    // runs out. The caller keeps the pane read-only meanwhile.
+    void pasteAside(const QString &text, const std::function<void(std::uint64_t, std::uint64_t)> &pace);
+    // Pastes the clipboard: a large text through setLargePaste's command, any
+    // other through the editor.
+    void paste() override;
 
     // Whether files dragged onto the pane are taken (and announced by
     // filesDropped) or refused. Either way a file drag never inserts text, and
@@ -92,6 +108,8 @@ private:
     bool m_takesDroppedFiles = false;
     std::function<void()> m_whileWaiting;
     std::function<std::size_t()> m_backgroundFrom;
+    std::function<void(const QString &)> m_largePaste;
+    std::function<std::size_t()> m_largePasteFrom;
     std::unique_ptr<QsciScintillaBase> m_documentMaker; // used only off the GUI thread
 
     // Where the caret, the selection and the scrolling are: noted when a

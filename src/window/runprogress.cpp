@@ -19,6 +19,8 @@ const char *stepName(RunProgress::Step step)
         return "提取";
     case RunProgress::Step::Export:
         return "导出";
+    case RunProgress::Step::Paste:
+        return "粘贴";
     }
     return "";
 }

@@ -19,7 +19,7 @@ class ProgressBox;
 
 class RunProgress {
 public:
-    enum class Step { Import, Extraction, Export };
+    enum class Step { Import, Extraction, Export, Paste };
 
     // Starts a run: becomes services.activeRun and tells services.onRunChanged.
     RunProgress(AppServices &services, Step step);

@@ -237,6 +237,8 @@ void TForm1::createColumns()
                     m_services.processPendingEvents();
             },
             [this] { return m_services.pacing.backgroundBufferBytes; });
+        pane->setLargePaste([this, pane](const QString &text) { pasteLarge(*pane, text); },
+                            [this] { return m_services.pacing.largePasteBytes; });
     }
 
     // The result pane takes no files: a file dropped there is refused. The
@@ -370,6 +372,16 @@ void TForm1::importDroppedFiles(ListPane &pane, const QStringList &names)
             break;
     }
     closeIfRequested();
+}
+
+void TForm1::pasteLarge(ListPane &pane, const QString &text)
+{
+    if (m_running)
+        return;
+    runBusy([&] {
+        RunProgress progress(m_services, RunProgress::Step::Paste);
+        pane.pasteAside(text, [&progress](std::uint64_t done, std::uint64_t total) { progress.pace(done, total); });
+    });
 }
 
 void TForm1::mmo1DragDrop(const QStringList &names)

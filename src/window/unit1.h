@@ -77,6 +77,8 @@ private:
     void runBusy(const std::function<void()> &command);
     void closeIfRequested();
     void importDroppedFiles(ListPane &pane, const QStringList &names);
+    // A paste too large to insert at once, run as a long command.
+    void pasteLarge(ListPane &pane, const QString &text);
 
     AppServices &m_services;
     bool m_running = false;

@@ -9,6 +9,7 @@
 #include "window/runprogress.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <new>
 #include <tuple>
 
@@ -303,6 +305,57 @@ TEST_F(Window, AFailedRunKeepsWhatItAppendedUnlocksAndShowsTheError)
     EXPECT_TRUE(form.Button1->isEnabled());
     EXPECT_EQ(focusName(), "Button1");
     EXPECT_FALSE(form.isRunning());
+}
+
+// What Ctrl+V leaves in a pane that holds "ab\r\ncd\r\nef" with "cd\r\ne"
+// selected: its bytes and where the caret ends.
+struct Pasted {
+    std::string text;
+    long caret;
+    bool undoable;
+    bool ranAsCommand;
+};
+
+Pasted pasteInto(ScriptedServices &services, const QString &clip, std::size_t largeFrom)
+{
+    services.pacing.largePasteBytes = largeFrom;
+    TForm1 window(services);
+    int runs = 0;
+    const auto lock = services.onRunChanged;
+    services.onRunChanged = [&](bool running) {
+        runs += running ? 1 : 0;
+        lock(running);
+    };
+    window.mmo2->append("ab\r\ncd\r\nef");
+    window.mmo2->SendScintilla(QsciScintillaBase::SCI_SETSEL, 4, 9);
+    QApplication::clipboard()->setText(clip);
+    QTest::keyClick(window.mmo2, Qt::Key_V, Qt::ControlModifier);
+    services.onRunChanged = lock;
+    return {window.mmo2->wholeText(), window.mmo2->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
+            window.mmo2->isUndoAvailable(), runs == 1};
+}
+
+// A large paste runs as a long command and builds the text aside, yet gives
+// the bytes and the caret of the editor's own paste, whatever its breaks.
+TEST_F(Window, ALargePasteGivesTheBytesAndTheCaretOfTheEditorsPaste)
+{
+    // Breaks at the ends, runs of them, Chinese, and a text longer than the
+    // pieces it goes into its document in, with a CR LF across the first
+    // piece's end.
+    std::string across(4 * 1024 * 1024 - 1, 'x');
+    across += "\r\nid=1\rend";
+    const std::string clips[] = {"a\r\nb\rc\nd\r", "\n\n\r\r\n\r", "中文?id=7\n第二行", "single", across};
+    for (const std::string &clip : clips) {
+        const QString text = QString::fromStdString(clip);
+        const Pasted editors = pasteInto(services, text, std::numeric_limits<std::size_t>::max());
+        services.pacing.progressDelay = std::chrono::milliseconds(0);
+        const Pasted large = pasteInto(services, text, 1);
+        EXPECT_TRUE(large.text == editors.text) << clip.substr(0, 20);
+        EXPECT_EQ(large.caret, editors.caret) << clip.substr(0, 20);
+        EXPECT_TRUE(editors.undoable && !editors.ranAsCommand);
+        EXPECT_TRUE(!large.undoable && large.ranAsCommand);
+    }
+    EXPECT_TRUE(services.boxes.empty());
 }
 
 TEST_F(Window, ClosingDuringARunWaitsForTheSummaryThenCloses)
