@@ -133,8 +133,11 @@ void stackColumn(QWidget *column, QWidget *strip, int stripHeight, QWidget *pane
 } // namespace
 
 // Locks the window while a long command runs: the buttons are disabled and the panes
-// read-only, so that nothing changes the lists under the run. Unlocks on every
-// path out and gives the focus back to the control that had it.
+// read-only, so that nothing changes the lists under the run. The button that
+// has the focus stays enabled, and its handler does nothing meanwhile: a
+// disabled focus would pass on to the next control, and a screen reader would
+// announce each control the focus passed through. Unlocks on every path out
+// and gives the focus back to the control that had it.
 class TForm1::RunLock {
 public:
     explicit RunLock(TForm1 &form) : m_form(form), m_focus(form.focusWidget())
@@ -157,7 +160,7 @@ private:
     {
         for (QPushButton *button : {m_form.Button1, m_form.Button2, m_form.Button3, m_form.Button4,
                                     m_form.Button5, m_form.Button6, m_form.Button7})
-            button->setEnabled(!locked);
+            button->setEnabled(!locked || button == m_focus);
         for (ListPane *pane : {m_form.mmo1, m_form.mmo2, m_form.mmo3})
             pane->setReadOnly(locked);
     }
@@ -329,6 +332,8 @@ void TForm1::runExtraction()
 
 void TForm1::runBusy(const std::function<void()> &command)
 {
+    if (m_running)
+        return;
     // The cursor is back before an error is shown.
     runGuarded(m_services, [&] {
         BusyCursor busy;
@@ -396,17 +401,20 @@ void TForm1::mmo2DragDrop(const QStringList &names)
 
 void TForm1::Button4Click()
 {
-    mmo1->clear();
+    if (!m_running)
+        mmo1->clear();
 }
 
 void TForm1::Button7Click()
 {
-    mmo2->clear();
+    if (!m_running)
+        mmo2->clear();
 }
 
 void TForm1::Button5Click()
 {
-    mmo3->clear();
+    if (!m_running)
+        mmo3->clear();
 }
 
 void TForm1::closeEvent(QCloseEvent *e)

@@ -239,13 +239,14 @@ void fillForLongRun(TForm1 &form)
     form.mmo2->append("https://item.example.com/item.htm?id=100000\r\nhttps://item.example.com/item.htm?id=99");
 }
 
-// Every button disabled, every pane read-only, the wait cursor on.
+// Every button disabled but the one with the focus, every pane read-only, the
+// wait cursor on.
 bool locked(const TForm1 &form)
 {
     bool allLocked = busy() && form.mmo1->isReadOnly() && form.mmo2->isReadOnly() && form.mmo3->isReadOnly();
     for (QPushButton *b : {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5, form.Button6,
                            form.Button7})
-        allLocked = allLocked && !b->isEnabled();
+        allLocked = allLocked && (!b->isEnabled() || b == QApplication::focusWidget());
     return allLocked && form.isRunning();
 }
 
@@ -262,15 +263,20 @@ TEST_F(Window, DuringARunTheWindowIsLockedAndBusyAndAfterItTheFocusIsBackOnButto
 {
     fillForLongRun(form);
     int locked = 0;
+    QStringList focusDuring;
     services.onPendingEvents = [&] {
         locked += ::locked(form) ? 1 : 0;
+        focusDuring << focusName();
         QTest::keyClicks(form.mmo1, "typed");
+        // The focused button stays enabled, but does nothing until the run ends.
+        QTest::keyClick(form.Button1, Qt::Key_Space);
     };
     form.Button1->setFocus();
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 
     EXPECT_GT(services.pendingEventCalls, 0);
     EXPECT_EQ(locked, services.pendingEventCalls);
+    EXPECT_EQ(focusDuring, QStringList(services.pendingEventCalls, QStringLiteral("Button1")));
     EXPECT_EQ(form.mmo3->lineCount(), 39999u);
     EXPECT_EQ(form.mmo1->lineCount(), 40000u); // the typing went nowhere
     ASSERT_EQ(services.boxes.size(), 1u);
