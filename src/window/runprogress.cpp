@@ -55,6 +55,7 @@ public:
         m_bar = new QProgressBar;
         m_bar->setRange(0, kBarSteps);
         m_bar->setFormat(QStringLiteral("%p%"));
+        m_bar->setAccessibleName(QString::fromUtf8(stepName(step)) + QStringLiteral("进度"));
         m_bar->setMinimumWidth(280);
         layout->addWidget(m_bar);
         if (run.cancellable()) {

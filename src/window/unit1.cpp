@@ -7,6 +7,8 @@
 #include "window/runprogress.h"
 #include "window/startup.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <initializer_list>
@@ -78,6 +81,41 @@ protected:
         return true;
     }
 };
+
+// The window is a frame to assistive technologies, as a main window is; a
+// plain widget would be a filler.
+QAccessibleInterface *windowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TForm1") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
+// What a screen reader says of each button beside its caption: the captions
+// repeat ("导入", "清空"), so each says which list it acts on.
+struct ButtonDescription {
+    const char *name;
+    const char *description;
+};
+const ButtonDescription kButtonDescriptions[] = {
+    {"Button1", "从最新下载的宝贝地址中提取上次下载中没有的，放入新的宝贝地址"},
+    {"Button2", "导入最新下载的宝贝地址"},
+    {"Button3", "导出新的宝贝地址"},
+    {"Button4", "清空最新下载的宝贝地址"},
+    {"Button5", "清空新的宝贝地址"},
+    {"Button6", "导入上次下载的宝贝地址"},
+    {"Button7", "清空上次下载的宝贝地址"},
+};
+
+// A pane is named by its column's label, which is also its buddy, so that the
+// label stands in a labelled-by relation to it; its scroll bars are named too.
+void nameByLabel(ListPane *pane, QLabel *label)
+{
+    label->setBuddy(pane);
+    pane->setAccessibleName(label->text());
+    pane->horizontalScrollBar()->setAccessibleName(QStringLiteral("水平滚动条"));
+    pane->verticalScrollBar()->setAccessibleName(QStringLiteral("垂直滚动条"));
+}
 
 QWidget *makePanel(QWidget *parent, const char *name)
 {
@@ -184,6 +222,7 @@ TForm1::TForm1(AppServices &services, QWidget *parent) : QWidget(parent), m_serv
     createColumns();
     createButtonBar();
     setTabOrders();
+    describeForAssistiveTechnology();
     resize(950, 550);
     mmo1->setFocus(Qt::OtherFocusReason);
     Form1 = this;
@@ -285,6 +324,20 @@ void TForm1::createButtonBar()
     QBoxLayout *window = flatLayout(new QVBoxLayout(this));
     window->addLayout(columns, 1);
     window->addWidget(Panel3);
+}
+
+void TForm1::describeForAssistiveTechnology()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(windowAccessible);
+        return true;
+    }();
+    (void)installed;
+    nameByLabel(mmo1, lbl1);
+    nameByLabel(mmo2, lbl2);
+    nameByLabel(mmo3, Label2);
+    for (const ButtonDescription &d : kButtonDescriptions)
+        findChild<QPushButton *>(QLatin1String(d.name))->setAccessibleDescription(QString::fromUtf8(d.description));
 }
 
 void TForm1::setTabOrders()

@@ -73,6 +73,8 @@ private:
     void createColumns();
     void createButtonBar();
     void setTabOrders();
+    // Names, descriptions and roles for screen readers; the window looks the same.
+    void describeForAssistiveTechnology();
     void runExtraction();
     void runBusy(const std::function<void()> &command);
     void closeIfRequested();

@@ -69,6 +69,7 @@ TEST_F(Progress, TheBoxAppearsOnlyOnceTheDelayHasPassedAndGoesWithTheRun)
         EXPECT_TRUE(run.isShown());
         EXPECT_EQ(box->windowTitle(), QStringLiteral("导入"));
         EXPECT_EQ(box->findChild<QProgressBar *>()->value(), 400);
+        EXPECT_EQ(box->findChild<QProgressBar *>()->accessibleName(), QStringLiteral("导入进度"));
     }
     EXPECT_EQ(progressBox(), nullptr);
 }

@@ -8,11 +8,13 @@
 #include "window/listpane.h"
 #include "window/runprogress.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <qpa/qwindowsysteminterface.h>
@@ -362,6 +364,31 @@ TEST_F(Window, ALargePasteGivesTheBytesAndTheCaretOfTheEditorsPaste)
         EXPECT_TRUE(!large.undoable && large.ranAsCommand);
     }
     EXPECT_TRUE(services.boxes.empty());
+}
+
+// What a screen reader is told of the window: a frame, panes named by their
+// column's label, and buttons whose descriptions tell the lists apart.
+TEST_F(Window, AssistiveTechnologiesGetTheFrameThePaneNamesAndWhatEachButtonActsOn)
+{
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&form)->role(), QAccessible::Window);
+    const std::pair<ListPane *, const char *> panes[] = {
+        {form.mmo1, "最新下载的宝贝地址"}, {form.mmo2, "上次下载的宝贝地址"}, {form.mmo3, "新的宝贝地址"}};
+    for (const auto &[pane, name] : panes) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(pane)->text(QAccessible::Name), QString::fromUtf8(name));
+        for (QScrollBar *bar : {pane->horizontalScrollBar(), pane->verticalScrollBar()})
+            EXPECT_FALSE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name).isEmpty());
+    }
+    const std::tuple<QPushButton *, const char *, const char *> buttons[] = {
+        {form.Button2, "导入", "导入最新下载的宝贝地址"}, {form.Button4, "清空", "清空最新下载的宝贝地址"},
+        {form.Button6, "导入", "导入上次下载的宝贝地址"}, {form.Button7, "清空", "清空上次下载的宝贝地址"},
+        {form.Button3, "导出", "导出新的宝贝地址"},         {form.Button5, "清空", "清空新的宝贝地址"},
+    };
+    for (const auto &[button, caption, description] : buttons) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+        EXPECT_EQ(iface->text(QAccessible::Name), QString::fromUtf8(caption));
+        EXPECT_EQ(iface->text(QAccessible::Description), QString::fromUtf8(description));
+    }
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(form.Button1)->text(QAccessible::Description).isEmpty());
 }
 
 TEST_F(Window, ClosingDuringARunWaitsForTheSummaryThenCloses)
