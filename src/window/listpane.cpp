@@ -1,6 +1,7 @@
 #include "window/listpane.h"
 
 #include "window/aside.h"
+#include "window/scintilladocument.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -19,29 +20,7 @@
 #include <memory>
 #include <new>
 
-// Scintilla's interface for building a document in pieces away from a view,
-// declared as in Scintilla's sources, which QScintilla does not install. Its
-// name and layout must stay the library's: with an unknown Scintilla the pane
-// would call the wrong method, and the window tests, which make their panes'
-// buffers this way, would fail. Outside an unnamed namespace, so that the
-// compiler cannot take it for the only class of its kind and call its pure
-// methods outright.
-class ILoader {
-public:
-    virtual int Release() = 0;
-    virtual int AddData(const char *data, std::ptrdiff_t length) = 0;
-    virtual void *ConvertToDocument() = 0;
-};
-
 namespace {
-
-// Adds `text` to the end of the document a loader builds; false when it could
-// not (Scintilla then says so in the status it returns).
-bool addToLoader(ILoader &loader, std::string_view text)
-{
-    return text.empty() || loader.AddData(text.data(), static_cast<std::ptrdiff_t>(text.size())) ==
-                               QsciScintillaBase::SC_STATUS_OK;
-}
 
 // The widget's own accessibility object turns every caret move and every edit
 // into a count of the characters from the start of the text, which makes a pane
@@ -82,6 +61,8 @@ public:
         : m_pane(pane), m_readOnly(pane.isReadOnly()),
           m_eventMask(pane.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK))
     {
+        if (pane.textHeld())
+            qFatal("ListPane: a command changed the text while another thread reads it");
         if (m_readOnly)
             m_pane.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0);
         m_pane.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
@@ -123,10 +104,7 @@ ListPane::ListPane(QWidget *parent) : QsciScintilla(parent)
     configure();
 }
 
-ListPane::~ListPane()
-{
-    releaseLoading();
-}
+ListPane::~ListPane() = default;
 
 void ListPane::configure()
 {
@@ -161,11 +139,21 @@ void ListPane::useUnstyledDocument()
 
 void ListPane::adoptDocument(void *doc)
 {
-    const bool readOnly = isReadOnly(); // kept by the document, not the view
     SendScintilla(SCI_SETDOCPOINTER, 0, doc);
     SendScintilla(SCI_RELEASEDOCUMENT, 0, doc); // the pane now holds the only reference
     applyDocumentSettings();
-    setReadOnly(readOnly);
+    applyReadOnly(); // kept by the document, not the view
+}
+
+void ListPane::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    applyReadOnly();
+}
+
+void ListPane::applyReadOnly()
+{
+    QsciScintilla::setReadOnly(m_readOnly || textHeld());
 }
 
 void ListPane::applyDocumentSettings()
@@ -185,41 +173,31 @@ void ListPane::setReserveInBackground(std::function<void()> whileWaiting, std::f
     m_backgroundFrom = std::move(fromBytes);
 }
 
-ILoader *ListPane::makeLoaderInBackground(std::size_t capacity, std::string_view text)
+Loader ListPane::makeLoaderInBackground(std::size_t capacity, std::string_view text)
 {
     // Scintilla builds a document away from any view through its loader: the
     // loader is the document itself, made at the asked size, which takes no
-    // view's state and so may be made, and given text, on another thread, by
-    // an editor that no other thread uses. The pane's own document is only
-    // read meanwhile, and the window is locked.
+    // view's state and so may be made, and given text, on another thread. The
+    // worker returns the loader it made as its owner, so that a failure on
+    // either thread meanwhile releases it with its buffer. The pane's text is
+    // held still while the worker copies it.
     if (!m_documentMaker)
-        m_documentMaker = std::make_unique<QsciScintillaBase>();
-    QsciScintillaBase &maker = *m_documentMaker;
-    const long made = runAside(
-        [&maker, capacity, text] {
-            const long loaded = maker.SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(capacity),
-                                                    static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
-            auto *loader = reinterpret_cast<ILoader *>(loaded);
-            if (loader && !addToLoader(*loader, text)) {
-                loader->Release();
-                return 0L;
-            }
-            return loaded;
-        },
-        m_whileWaiting);
-    auto *loader = reinterpret_cast<ILoader *>(made);
-    if (!loader) {
-        maker.SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+        m_documentMaker = std::make_unique<DocumentMaker>();
+    DocumentMaker &maker = *m_documentMaker;
+    struct Lent {
+        ListPane &pane;
+        explicit Lent(ListPane &p) : pane(p) { setLent(true); }
+        ~Lent() { setLent(false); }
+        void setLent(bool lent)
+        {
+            pane.m_textLent = lent;
+            pane.applyReadOnly();
+        }
+    } lent(*this);
+    Loader loader = runAside([&maker, capacity, text] { return maker.make(capacity, text); }, m_whileWaiting);
+    if (!loader)
         throw std::bad_alloc();
-    }
     return loader;
-}
-
-void ListPane::releaseLoading()
-{
-    if (m_loading)
-        m_loading->Release();
-    m_loading = nullptr;
 }
 
 void ListPane::clear()
@@ -246,13 +224,14 @@ void ListPane::reserve(std::size_t bytes)
     // nothing can be undone or redone in the old one.
     if (m_whileWaiting && m_backgroundFrom && capacity >= m_backgroundFrom() && !isUndoAvailable() &&
         !isRedoAvailable()) {
-        ILoader *loader = makeLoaderInBackground(capacity, textView());
+        Loader loader = makeLoaderInBackground(capacity, textView());
         if (m_appending) {
-            m_loading = loader;
+            m_loading = std::move(loader);
+            applyReadOnly();
             return;
         }
         const View view = currentView();
-        adoptDocument(loader->ConvertToDocument());
+        adoptDocument(loader.intoDocument());
         showView(view, length);
         return;
     }
@@ -281,10 +260,9 @@ std::string_view ListPane::textView() const
 void ListPane::appendRaw(std::string_view first, std::string_view second)
 {
     if (m_loading) {
-        ILoader &loader = *m_loading;
-        const bool added = runAside(
-            [&loader, first, second] { return addToLoader(loader, first) && addToLoader(loader, second); },
-            m_whileWaiting);
+        Loader &loader = m_loading;
+        const bool added =
+            runAside([&loader, first, second] { return loader.add(first) && loader.add(second); }, m_whileWaiting);
         if (!added)
             throw std::bad_alloc();
         return;
@@ -470,9 +448,8 @@ void ListPane::appendEnds()
     m_appending = false;
     if (!m_loading)
         return;
-    ILoader *loader = m_loading;
-    m_loading = nullptr;
-    adoptDocument(loader->ConvertToDocument());
+    Loader loader = std::move(m_loading);
+    adoptDocument(loader.intoDocument());
     showEnd(); // as after any append
 }
 
@@ -481,7 +458,8 @@ void ListPane::truncate(std::size_t size)
     m_appending = false;
     if (m_loading) {
         // The pieces never reached the pane.
-        releaseLoading();
+        m_loading = Loader();
+        applyReadOnly();
         return;
     }
     const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));

@@ -4,14 +4,13 @@
 // text and the raw additions, so the window and the core count lines alike.
 
 #include "core/linelist.h"
+#include "window/scintilladocument.h"
 
 #include <QStringList>
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
 #include <memory>
-
-class ILoader;
 
 class ListPane : public QsciScintilla, public LineList {
     Q_OBJECT
@@ -22,6 +21,16 @@ public:
 
     // The line-list append, not Scintilla's, which would record an undo step.
     using LineList::append;
+
+    // Read-only for the user. The pane is read-only too while its text is held
+    // (see textHeld), and becomes what was asked once that ends.
+    void setReadOnly(bool readOnly) override;
+    // True while the pane's text must stay as it is: work on another thread
+    // reads it, or an append gathers its pieces in a new buffer that will
+    // replace it. Meanwhile the pane refuses the user's edits, and a command
+    // that would change the text is a fault of its caller and stops the
+    // program, since the other thread would read freed memory.
+    bool textHeld() const { return m_textLent || m_loading; }
 
     // Empties the pane. Never fails.
     void clear() override;
@@ -78,8 +87,9 @@ protected:
 private:
     void configure();
     void useUnstyledDocument();
-    ILoader *makeLoaderInBackground(std::size_t capacity, std::string_view text);
-    void releaseLoading();
+    Loader makeLoaderInBackground(std::size_t capacity, std::string_view text);
+    // Makes the document read-only while the text is held or the user asked so.
+    void applyReadOnly();
     // The caret at the end, no selection, the end in view: where an append leaves the pane.
     void showEnd();
     void adoptDocument(void *doc);
@@ -90,9 +100,11 @@ private:
     void passToEditor(Event *e, Handler handle);
 
     bool m_takesDroppedFiles = false;
+    bool m_readOnly = false; // as the user asked
+    bool m_textLent = false; // work on another thread reads the text
     std::function<void()> m_whileWaiting;
     std::function<std::size_t()> m_backgroundFrom;
-    std::unique_ptr<QsciScintillaBase> m_documentMaker; // used only off the GUI thread
+    std::unique_ptr<DocumentMaker> m_documentMaker; // made on first use
 
     // Where the caret, the selection and the scrolling are: noted when a
     // piecewise append begins, so that a take-back puts them back, and kept
@@ -111,7 +123,7 @@ private:
     // filled on another thread, and the pane shows it only once the append
     // has all its pieces; a take-back drops it, and the pane never changed.
     bool m_appending = false;
-    ILoader *m_loading = nullptr;
+    Loader m_loading;
 
 protected:
     void appendBegins() override;
