@@ -1,102 +1,18 @@
 #include "window/listpane.h"
 
 #include "window/aside.h"
-#include "window/scintilladocument.h"
+#include "window/paneaccessible.h"
+#include "window/panedrop.h"
+#include "window/paneeditmenu.h"
+#include "window/unrecordedchange.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
-#include <QApplication>
 #include <QContextMenuEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
-#include <QKeySequence>
-#include <QMenu>
-#include <QMimeData>
-#include <QUrl>
-#include <Qsci/qscicommand.h>
-#include <Qsci/qscicommandset.h>
 
 #include <cstddef>
 #include <memory>
 #include <new>
-
-namespace {
-
-// The widget's own accessibility object turns every caret move and every edit
-// into a count of the characters from the start of the text, which makes a pane
-// of a million lines stall for most of a second at each repaint after a change.
-// Without an assistive technology running nobody asks for those counts, so the
-// pane then gets a plain accessible; with one running, the full one.
-QAccessibleInterface *plainPaneAccessible(const QString &, QObject *object)
-{
-    if (QAccessible::isActive())
-        return nullptr;
-    if (auto *pane = qobject_cast<ListPane *>(object))
-        return new QAccessibleWidget(pane, QAccessible::EditableText);
-    return nullptr;
-}
-
-// Qt asks the factories for the pane's own class before its base classes, and
-// the editor's factory answers only for its base class, so this one decides for
-// every pane whenever it was installed. Installed by the first pane, so that
-// only a process that makes panes carries it.
-void installPlainPaneAccessibleOnce()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(plainPaneAccessible);
-        return true;
-    }();
-    (void)installed;
-}
-
-// Lets the pane change its text while it is read-only for the user, and keeps
-// the change out of the undo history: an undo step holding a whole import or
-// a cleared pane would cost as much memory as the text itself. Modification
-// notices are held back meanwhile: the widget answers each one by counting the
-// characters up to the change, so that every chunk appended to a long pane
-// would cost a walk over the whole text.
-class UnrecordedChange {
-public:
-    explicit UnrecordedChange(ListPane &pane)
-        : m_pane(pane), m_readOnly(pane.isReadOnly()),
-          m_eventMask(pane.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK))
-    {
-        if (pane.textHeld())
-            qFatal("ListPane: a command changed the text while another thread reads it");
-        if (m_readOnly)
-            m_pane.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0);
-        m_pane.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
-        m_pane.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
-    }
-    ~UnrecordedChange()
-    {
-        m_pane.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_eventMask));
-        m_pane.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-        m_pane.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
-        if (m_readOnly)
-            m_pane.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 1);
-    }
-    UnrecordedChange(const UnrecordedChange &) = delete;
-    UnrecordedChange &operator=(const UnrecordedChange &) = delete;
-
-private:
-    ListPane &m_pane;
-    bool m_readOnly;
-    long m_eventMask;
-};
-
-// A menu text from Qt's own text widgets, so that it follows the loaded
-// translation, with the key that the pane binds to the command.
-QString editText(const QsciScintilla &pane, const char *source, QsciCommand::Command command)
-{
-    QString text = QCoreApplication::translate("QWidgetTextControl", source);
-    const QsciCommand *bound = pane.standardCommands()->find(command);
-    if (bound && bound->key() != 0)
-        text += QLatin1Char('\t') + QKeySequence(bound->key()).toString(QKeySequence::NativeText);
-    return text;
-}
-
-} // namespace
 
 ListPane::ListPane(QWidget *parent) : QsciScintilla(parent)
 {
@@ -230,9 +146,9 @@ void ListPane::reserve(std::size_t bytes)
             applyReadOnly();
             return;
         }
-        const View view = currentView();
+        const PaneView view = currentView(*this);
         adoptDocument(loader.intoDocument());
-        showView(view, length);
+        showView(*this, view, length);
         return;
     }
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(capacity));
@@ -335,111 +251,38 @@ QByteArray ListPane::fromMimeData(const QMimeData *source, bool &rectangular) co
 
 void ListPane::contextMenuEvent(QContextMenuEvent *e)
 {
-    const bool editable = !isReadOnly();
-    const bool selected = hasSelectedText();
-    QMenu menu(this);
-    auto add = [&](const QString &text, auto slot, bool enabled) {
-        menu.addAction(text, this, slot)->setEnabled(enabled);
-    };
-    add(editText(*this, "&Undo", QsciCommand::Undo), &QsciScintilla::undo, editable && isUndoAvailable());
-    add(editText(*this, "&Redo", QsciCommand::Redo), &QsciScintilla::redo, editable && isRedoAvailable());
-    menu.addSeparator();
-    add(editText(*this, "Cu&t", QsciCommand::SelectionCut), &QsciScintilla::cut, editable && selected);
-    add(editText(*this, "&Copy", QsciCommand::SelectionCopy), &QsciScintilla::copy, selected);
-    add(editText(*this, "&Paste", QsciCommand::Paste), &QsciScintilla::paste,
-        editable && SendScintilla(SCI_CANPASTE) != 0);
-    add(QCoreApplication::translate("QWidgetTextControl", "Delete"), &QsciScintilla::removeSelectedText,
-        editable && selected);
-    menu.addSeparator();
-    add(editText(*this, "Select All", QsciCommand::SelectAll), [this] { selectAll(true); },
-        SendScintilla(SCI_GETLENGTH) > 0);
-    menu.exec(e->globalPos());
+    execEditMenu(*this, e->globalPos());
 }
 
-QStringList ListPane::localFiles(const QMimeData *data)
+bool ListPane::takesFiles() const
 {
-    QStringList names;
-    if (!data || !data->hasUrls())
-        return names;
-    for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            names << url.toLocalFile();
-    }
-    return names;
-}
-
-// Answers a drag that carries local files and returns true; returns false for
-// any other drag, which is left to the editor. Files are only ever copied, so
-// that the source never removes a file that was dropped here.
-bool ListPane::answerFileDrag(QDropEvent *e) const
-{
-    if (localFiles(e->mimeData()).isEmpty())
-        return false;
-    if (m_takesDroppedFiles && !isReadOnly() && e->possibleActions().testFlag(Qt::CopyAction)) {
-        e->setDropAction(Qt::CopyAction);
-        e->accept();
-    } else {
-        e->ignore();
-    }
-    return true;
-}
-
-// A drag with web addresses, such as a link from a browser, is text like any
-// other: Scintilla itself takes a drag that carries addresses for a
-// list of documents and inserts nothing. The editor sees a copy without them.
-template <typename Event, typename Handler>
-void ListPane::passToEditor(Event *e, Handler handle)
-{
-    if (answerFileDrag(e))
-        return;
-    const QMimeData *data = e->mimeData();
-    if (!data || !data->hasUrls()) {
-        handle(e);
-        return;
-    }
-    QMimeData text; // a bare address gives its own text
-    text.setText(data->text());
-    Event copy(e->position().toPoint(), e->possibleActions(), &text, e->buttons(), e->modifiers());
-    handle(&copy);
-    e->setDropAction(copy.dropAction());
-    e->setAccepted(copy.isAccepted());
+    return m_takesDroppedFiles && !isReadOnly();
 }
 
 void ListPane::dragEnterEvent(QDragEnterEvent *e)
 {
-    passToEditor(e, [this](QDragEnterEvent *event) { QsciScintilla::dragEnterEvent(event); });
+    if (!answerFileDrag(e, takesFiles()))
+        passAsText(e, [this](QDragEnterEvent *event) { QsciScintilla::dragEnterEvent(event); });
 }
 
 void ListPane::dragMoveEvent(QDragMoveEvent *e)
 {
-    passToEditor(e, [this](QDragMoveEvent *event) { QsciScintilla::dragMoveEvent(event); });
+    if (!answerFileDrag(e, takesFiles()))
+        passAsText(e, [this](QDragMoveEvent *event) { QsciScintilla::dragMoveEvent(event); });
 }
 
 void ListPane::dropEvent(QDropEvent *e)
 {
     const QStringList files = localFiles(e->mimeData());
-    passToEditor(e, [this](QDropEvent *event) { QsciScintilla::dropEvent(event); });
+    if (!answerFileDrag(e, takesFiles()))
+        passAsText(e, [this](QDropEvent *event) { QsciScintilla::dropEvent(event); });
     if (!files.isEmpty() && e->isAccepted())
         emit filesDropped(files);
 }
 
-ListPane::View ListPane::currentView() const
-{
-    return {SendScintilla(SCI_GETANCHOR), SendScintilla(SCI_GETCURRENTPOS), SendScintilla(SCI_GETFIRSTVISIBLELINE),
-            SendScintilla(SCI_GETXOFFSET)};
-}
-
-void ListPane::showView(const View &view, std::size_t size)
-{
-    const long last = static_cast<long>(size);
-    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(std::min(view.anchor, last)), std::min(view.caret, last));
-    SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(view.firstLine));
-    SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(view.xOffset));
-}
-
 void ListPane::appendBegins()
 {
-    m_viewBeforeAppend = currentView();
+    m_viewBeforeAppend = currentView(*this);
     m_appending = true;
 }
 
@@ -470,5 +313,5 @@ void ListPane::truncate(std::size_t size)
         SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(size), static_cast<long>(length - size));
     }
     // Everything up to `size` is as it was, so the noted places still hold.
-    showView(m_viewBeforeAppend, size);
+    showView(*this, m_viewBeforeAppend, size);
 }

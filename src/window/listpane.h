@@ -2,8 +2,13 @@
 // A list pane: a plain multi-line memo over a Scintilla byte buffer that is also
 // a line list. The line rules come from LineList; this class only supplies the
 // text and the raw additions, so the window and the core count lines alike.
+// Beside it: scintilladocument (buffers made on another thread), panedrop
+// (drags), paneeditmenu (the edit menu), paneaccessible (what assistive
+// technologies see), paneview (caret, selection and scrolling) and
+// unrecordedchange (how commands change the text).
 
 #include "core/linelist.h"
+#include "window/paneview.h"
 #include "window/scintilladocument.h"
 
 #include <QStringList>
@@ -59,9 +64,6 @@ public:
     // a read-only pane refuses it.
     void setTakesDroppedFiles(bool takes) { m_takesDroppedFiles = takes; }
 
-    // The local files that `data` names, in its order; other addresses are left out.
-    static QStringList localFiles(const QMimeData *data);
-
 signals:
     // Local files were dropped onto the pane, in the order the drop lists them.
     void filesDropped(const QStringList &names);
@@ -95,9 +97,8 @@ private:
     void adoptDocument(void *doc);
     void applyDocumentSettings();
     void throwIfOutOfMemory();
-    bool answerFileDrag(QDropEvent *e) const;
-    template <typename Event, typename Handler>
-    void passToEditor(Event *e, Handler handle);
+    // Whether a file drag is taken now.
+    bool takesFiles() const;
 
     bool m_takesDroppedFiles = false;
     bool m_readOnly = false; // as the user asked
@@ -106,19 +107,9 @@ private:
     std::function<std::size_t()> m_backgroundFrom;
     std::unique_ptr<DocumentMaker> m_documentMaker; // made on first use
 
-    // Where the caret, the selection and the scrolling are: noted when a
-    // piecewise append begins, so that a take-back puts them back, and kept
-    // across a new buffer.
-    struct View {
-        long anchor = 0;
-        long caret = 0;
-        long firstLine = 0;
-        long xOffset = 0;
-    };
-    View currentView() const;
-    // Shows `view` again, with no place beyond the first `size` bytes.
-    void showView(const View &view, std::size_t size);
-    View m_viewBeforeAppend;
+    // Where the caret, the selection and the scrolling were when a piecewise
+    // append began, so that a take-back puts them back.
+    PaneView m_viewBeforeAppend;
     // Between appendBegins and its end: a large buffer reserved meanwhile is
     // filled on another thread, and the pane shows it only once the append
     // has all its pieces; a take-back drops it, and the pane never changed.
