@@ -65,6 +65,12 @@ PiecewiseAppend::PiecewiseAppend(LineList &list)
     m_list.appendBegins();
 }
 
+PiecewiseAppend::~PiecewiseAppend()
+{
+    if (m_open)
+        rollback();
+}
+
 void PiecewiseAppend::add(std::string_view lines)
 {
     if (lines.empty())
@@ -78,11 +84,13 @@ void PiecewiseAppend::finish()
     if (!m_added)
         m_list.appendRaw("\r\n", {});
     m_list.appendEnds();
+    m_open = false;
 }
 
 void PiecewiseAppend::rollback()
 {
     m_list.truncate(m_start);
+    m_open = false;
 }
 
 void StringLineList::appendRaw(std::string_view first, std::string_view second)

@@ -96,10 +96,12 @@ protected:
 // append(s) puts one CR LF after s, or before it when the list does not end
 // with a line break; so the caller hands over the lines of s, in order, each
 // with its CR LF on that side, and the list ends with the bytes of append(s).
-// Until finish, rollback gives the list back as it was.
+// Until finish, rollback gives the list back as it was; an append left
+// without finish or rollback, by an error too, is rolled back as it goes.
 class PiecewiseAppend {
 public:
     explicit PiecewiseAppend(LineList &list);
+    ~PiecewiseAppend();
     PiecewiseAppend(const PiecewiseAppend &) = delete;
     PiecewiseAppend &operator=(const PiecewiseAppend &) = delete;
 
@@ -109,7 +111,7 @@ public:
     // still works.
     void add(std::string_view lines);
     // Ends the append: an s without lines still adds its one CR LF. Throws
-    // std::bad_alloc.
+    // std::bad_alloc; the append is then still open.
     void finish();
     // Removes everything this append added. Never fails.
     void rollback();
@@ -119,6 +121,7 @@ private:
     std::size_t m_start;
     bool m_breakAfter;
     bool m_added = false;
+    bool m_open = true;
 };
 
 // A line list held in a byte string: used by the core, the tests and the

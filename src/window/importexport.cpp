@@ -163,30 +163,23 @@ bool importNamedFile(LineList &pane, const QString &name, AppServices &services)
     progress.setDone(0, reader.expectedSize());
     // The text goes into the pane slice by slice, so that the window repaints
     // in between and no second copy of it is held; a cancel or a failure takes
-    // the slices out again.
+    // the slices out again, as the append does when it is left unfinished.
     PiecewiseAppend append(pane);
     const std::size_t sliceBytes = services.pacing.sliceBytes;
     TextSlices slices(reader, append.breakAfter(), sliceBytes, std::min(sliceBytes, kReadBlockBytes));
-    try {
-        bool reserved = false;
-        while (slices.next()) {
-            if (!reserved) {
-                // Sized once real lines arrive, so that a huge file whose text
-                // ends at its first bytes asks for no memory.
-                reserved = true;
-                pane.reserve(expectedTextBytes(reader.expectedSize(), slices.slice().size(), reader.bytesRead()));
-            }
-            append.add(slices.slice());
-            if (!progress.pace(reader.bytesRead(), reader.expectedSize())) {
-                append.rollback();
-                return false;
-            }
+    bool reserved = false;
+    while (slices.next()) {
+        if (!reserved) {
+            // Sized once real lines arrive, so that a huge file whose text
+            // ends at its first bytes asks for no memory.
+            reserved = true;
+            pane.reserve(expectedTextBytes(reader.expectedSize(), slices.slice().size(), reader.bytesRead()));
         }
-        append.finish();
-    } catch (...) {
-        append.rollback();
-        throw;
+        append.add(slices.slice());
+        if (!progress.pace(reader.bytesRead(), reader.expectedSize()))
+            return false;
     }
+    append.finish();
     return true;
 }
 

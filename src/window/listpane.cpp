@@ -1,20 +1,16 @@
 #include "window/listpane.h"
 
 #include "window/aside.h"
+#include "window/paneaccessible.h"
+#include "window/panedrop.h"
+#include "window/paneeditmenu.h"
+#include "window/unrecordedchange.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
-#include <QKeySequence>
-#include <QMenu>
-#include <QMimeData>
-#include <QUrl>
-#include <Qsci/qscicommand.h>
-#include <Qsci/qscicommandset.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,122 +18,11 @@
 #include <memory>
 #include <new>
 
-// Scintilla's interface for building a document in pieces away from a view,
-// declared as in Scintilla's sources, which QScintilla does not install. Its
-// name and layout must stay the library's: with an unknown Scintilla the pane
-// would call the wrong method, and the window tests, which make their panes'
-// buffers this way, would fail. Outside an unnamed namespace, so that the
-// compiler cannot take it for the only class of its kind and call its pure
-// methods outright.
-class ILoader {
-public:
-    virtual int Release() = 0;
-    virtual int AddData(const char *data, std::ptrdiff_t length) = 0;
-    virtual void *ConvertToDocument() = 0;
-};
-
 namespace {
-
-// A loader that is released unless it becomes a document; the worker hands it
-// over this way, so that a loader whose waiting was cut short by an error is
-// still given back.
-struct ReleaseLoader {
-    void operator()(ILoader *loader) const { loader->Release(); }
-};
-using OwnedLoader = std::unique_ptr<ILoader, ReleaseLoader>;
-
-// A new loader with room for `capacity` bytes, from an editor that no other
-// thread uses; nullptr when memory runs out.
-OwnedLoader createLoader(QsciScintillaBase &maker, std::size_t capacity)
-{
-    return OwnedLoader(reinterpret_cast<ILoader *>(
-        maker.SendScintilla(QsciScintillaBase::SCI_CREATELOADER, static_cast<unsigned long>(capacity),
-                            static_cast<long>(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE))));
-}
 
 // A paste goes into its new document in pieces of this size, so that its
 // progress can be told.
 constexpr std::size_t kPastePieceBytes = 4 * 1024 * 1024;
-
-// Adds `text` to the end of the document a loader builds; false when it could
-// not (Scintilla then says so in the status it returns).
-bool addToLoader(ILoader &loader, std::string_view text)
-{
-    return text.empty() || loader.AddData(text.data(), static_cast<std::ptrdiff_t>(text.size())) ==
-                               QsciScintillaBase::SC_STATUS_OK;
-}
-
-// The widget's own accessibility object turns every caret move and every edit
-// into a count of the characters from the start of the text, which makes a pane
-// of a million lines stall for most of a second at each repaint after a change.
-// Without an assistive technology running nobody asks for those counts, so the
-// pane then gets a plain accessible; with one running, the full one.
-QAccessibleInterface *plainPaneAccessible(const QString &, QObject *object)
-{
-    if (QAccessible::isActive())
-        return nullptr;
-    if (auto *pane = qobject_cast<ListPane *>(object))
-        return new QAccessibleWidget(pane, QAccessible::EditableText);
-    return nullptr;
-}
-
-// Qt asks the factories for the pane's own class before its base classes, and
-// the editor's factory answers only for its base class, so this one decides for
-// every pane whenever it was installed. Installed by the first pane, so that
-// only a process that makes panes carries it.
-void installPlainPaneAccessibleOnce()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(plainPaneAccessible);
-        return true;
-    }();
-    (void)installed;
-}
-
-// Lets the pane change its text while it is read-only for the user, and keeps
-// the change out of the undo history: an undo step holding a whole import or
-// a cleared pane would cost as much memory as the text itself. Modification
-// notices are held back meanwhile: the widget answers each one by counting the
-// characters up to the change, so that every chunk appended to a long pane
-// would cost a walk over the whole text.
-class UnrecordedChange {
-public:
-    explicit UnrecordedChange(ListPane &pane)
-        : m_pane(pane), m_readOnly(pane.isReadOnly()),
-          m_eventMask(pane.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK))
-    {
-        if (m_readOnly)
-            m_pane.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0);
-        m_pane.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
-        m_pane.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
-    }
-    ~UnrecordedChange()
-    {
-        m_pane.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_eventMask));
-        m_pane.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-        m_pane.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
-        if (m_readOnly)
-            m_pane.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 1);
-    }
-    UnrecordedChange(const UnrecordedChange &) = delete;
-    UnrecordedChange &operator=(const UnrecordedChange &) = delete;
-
-private:
-    ListPane &m_pane;
-    bool m_readOnly;
-    long m_eventMask;
-};
-
-// A menu text from Qt's own text widgets, so that it follows the loaded
-// translation, with the key that the pane binds to the command.
-QString editText(const QsciScintilla &pane, const char *source, QsciCommand::Command command)
-{
-    QString text = QCoreApplication::translate("QWidgetTextControl", source);
-    const QsciCommand *bound = pane.standardCommands()->find(command);
-    if (bound && bound->key() != 0)
-        text += QLatin1Char('\t') + QKeySequence(bound->key()).toString(QKeySequence::NativeText);
-    return text;
-}
 
 } // namespace
 
@@ -147,10 +32,7 @@ ListPane::ListPane(QWidget *parent) : QsciScintilla(parent)
     configure();
 }
 
-ListPane::~ListPane()
-{
-    releaseLoading();
-}
+ListPane::~ListPane() = default;
 
 void ListPane::configure()
 {
@@ -185,11 +67,21 @@ void ListPane::useUnstyledDocument()
 
 void ListPane::adoptDocument(void *doc)
 {
-    const bool readOnly = isReadOnly(); // kept by the document, not the view
     SendScintilla(SCI_SETDOCPOINTER, 0, doc);
     SendScintilla(SCI_RELEASEDOCUMENT, 0, doc); // the pane now holds the only reference
     applyDocumentSettings();
-    setReadOnly(readOnly);
+    applyReadOnly(); // kept by the document, not the view
+}
+
+void ListPane::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    applyReadOnly();
+}
+
+void ListPane::applyReadOnly()
+{
+    QsciScintilla::setReadOnly(m_readOnly || textHeld());
 }
 
 void ListPane::applyDocumentSettings()
@@ -209,41 +101,40 @@ void ListPane::setReserveInBackground(std::function<void()> whileWaiting, std::f
     m_backgroundFrom = std::move(fromBytes);
 }
 
-ILoader *ListPane::makeLoaderInBackground(std::size_t capacity, std::string_view text)
+struct ListPane::LentText {
+    ListPane &pane;
+    explicit LentText(ListPane &p) : pane(p) { setLent(true); }
+    ~LentText() { setLent(false); }
+    LentText(const LentText &) = delete;
+    LentText &operator=(const LentText &) = delete;
+    void setLent(bool lent) const
+    {
+        pane.m_textLent = lent;
+        pane.applyReadOnly();
+    }
+};
+
+DocumentMaker &ListPane::documentMaker()
+{
+    if (!m_documentMaker)
+        m_documentMaker = std::make_unique<DocumentMaker>();
+    return *m_documentMaker;
+}
+
+Loader ListPane::makeLoaderInBackground(std::size_t capacity, std::string_view text)
 {
     // Scintilla builds a document away from any view through its loader: the
     // loader is the document itself, made at the asked size, which takes no
-    // view's state and so may be made, and given text, on another thread, by
-    // an editor that no other thread uses. The pane's own document is only
-    // read meanwhile, and the window is locked.
-    if (!m_documentMaker)
-        m_documentMaker = std::make_unique<QsciScintillaBase>();
-    QsciScintillaBase &maker = *m_documentMaker;
-    const long made = runAside(
-        [&maker, capacity, text] {
-            const long loaded = maker.SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(capacity),
-                                                    static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
-            auto *loader = reinterpret_cast<ILoader *>(loaded);
-            if (loader && !addToLoader(*loader, text)) {
-                loader->Release();
-                return 0L;
-            }
-            return loaded;
-        },
-        m_whileWaiting);
-    auto *loader = reinterpret_cast<ILoader *>(made);
-    if (!loader) {
-        maker.SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+    // view's state and so may be made, and given text, on another thread. The
+    // worker returns the loader it made as its owner, so that a failure on
+    // either thread meanwhile releases it with its buffer. The pane's text is
+    // held still while the worker copies it.
+    DocumentMaker &maker = documentMaker();
+    const LentText lent(*this);
+    Loader loader = runAside([&maker, capacity, text] { return maker.make(capacity, text); }, m_whileWaiting);
+    if (!loader)
         throw std::bad_alloc();
-    }
     return loader;
-}
-
-void ListPane::releaseLoading()
-{
-    if (m_loading)
-        m_loading->Release();
-    m_loading = nullptr;
 }
 
 void ListPane::clear()
@@ -270,14 +161,15 @@ void ListPane::reserve(std::size_t bytes)
     // nothing can be undone or redone in the old one.
     if (m_whileWaiting && m_backgroundFrom && capacity >= m_backgroundFrom() && !isUndoAvailable() &&
         !isRedoAvailable()) {
-        ILoader *loader = makeLoaderInBackground(capacity, textView());
+        Loader loader = makeLoaderInBackground(capacity, textView());
         if (m_appending) {
-            m_loading = loader;
+            m_loading = std::move(loader);
+            applyReadOnly();
             return;
         }
-        const View view = currentView();
-        adoptDocument(loader->ConvertToDocument());
-        showView(view, length);
+        const PaneView view = currentView(*this);
+        adoptDocument(loader.intoDocument());
+        showView(*this, view, length);
         return;
     }
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(capacity));
@@ -305,10 +197,9 @@ std::string_view ListPane::textView() const
 void ListPane::appendRaw(std::string_view first, std::string_view second)
 {
     if (m_loading) {
-        ILoader &loader = *m_loading;
-        const bool added = runAside(
-            [&loader, first, second] { return addToLoader(loader, first) && addToLoader(loader, second); },
-            m_whileWaiting);
+        Loader &loader = m_loading;
+        const bool added =
+            runAside([&loader, first, second] { return loader.add(first) && loader.add(second); }, m_whileWaiting);
         if (!added)
             throw std::bad_alloc();
         return;
@@ -392,31 +283,28 @@ void ListPane::pasteAside(const QString &text, const std::function<void(std::uin
     const auto total = static_cast<std::uint64_t>(text.size());
     std::atomic<std::uint64_t> done{0};
     std::size_t pasted = 0;
-    if (!m_documentMaker)
-        m_documentMaker = std::make_unique<QsciScintillaBase>();
-    QsciScintillaBase &maker = *m_documentMaker;
+    DocumentMaker &maker = documentMaker();
+    const LentText lent(*this);
     // The same bytes as the editor's paste: the text as UTF-8, breaks made CR LF.
-    OwnedLoader loader = runAside(
-        [&]() -> OwnedLoader {
+    Loader loader = runAside(
+        [&]() -> Loader {
             const QByteArray bytes = withCrLfBreaks(text.toUtf8());
             pasted = static_cast<std::size_t>(bytes.size());
-            OwnedLoader made = createLoader(maker, from + pasted + (before.size() - to) + 4096);
-            bool added = made && addToLoader(*made, before.substr(0, from));
-            for (std::size_t at = 0; added && at < pasted; at += kPastePieceBytes) {
+            Loader made = maker.make(from + pasted + (before.size() - to) + 4096, before.substr(0, from));
+            for (std::size_t at = 0; made && at < pasted; at += kPastePieceBytes) {
                 const std::size_t piece = std::min(kPastePieceBytes, pasted - at);
-                added = addToLoader(*made, std::string_view(bytes.constData() + at, piece));
+                if (!made.add(std::string_view(bytes.constData() + at, piece)))
+                    return Loader();
                 done = total * (at + piece) / pasted;
             }
-            if (!added || !addToLoader(*made, before.substr(to)))
-                return nullptr;
+            if (!made || !made.add(before.substr(to)))
+                return Loader();
             return made;
         },
         [&] { pace(done.load(), total); });
-    if (!loader) {
-        maker.SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+    if (!loader)
         throw std::bad_alloc();
-    }
-    adoptDocument(loader.release()->ConvertToDocument());
+    adoptDocument(loader.intoDocument());
     // Where the editor's paste leaves the caret: after the text, in view.
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(from + pasted));
 }
@@ -449,111 +337,38 @@ QByteArray ListPane::fromMimeData(const QMimeData *source, bool &rectangular) co
 
 void ListPane::contextMenuEvent(QContextMenuEvent *e)
 {
-    const bool editable = !isReadOnly();
-    const bool selected = hasSelectedText();
-    QMenu menu(this);
-    auto add = [&](const QString &text, auto slot, bool enabled) {
-        menu.addAction(text, this, slot)->setEnabled(enabled);
-    };
-    add(editText(*this, "&Undo", QsciCommand::Undo), &QsciScintilla::undo, editable && isUndoAvailable());
-    add(editText(*this, "&Redo", QsciCommand::Redo), &QsciScintilla::redo, editable && isRedoAvailable());
-    menu.addSeparator();
-    add(editText(*this, "Cu&t", QsciCommand::SelectionCut), &QsciScintilla::cut, editable && selected);
-    add(editText(*this, "&Copy", QsciCommand::SelectionCopy), &QsciScintilla::copy, selected);
-    add(editText(*this, "&Paste", QsciCommand::Paste), &QsciScintilla::paste,
-        editable && SendScintilla(SCI_CANPASTE) != 0);
-    add(QCoreApplication::translate("QWidgetTextControl", "Delete"), &QsciScintilla::removeSelectedText,
-        editable && selected);
-    menu.addSeparator();
-    add(editText(*this, "Select All", QsciCommand::SelectAll), [this] { selectAll(true); },
-        SendScintilla(SCI_GETLENGTH) > 0);
-    menu.exec(e->globalPos());
+    execEditMenu(*this, e->globalPos());
 }
 
-QStringList ListPane::localFiles(const QMimeData *data)
+bool ListPane::takesFiles() const
 {
-    QStringList names;
-    if (!data || !data->hasUrls())
-        return names;
-    for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            names << url.toLocalFile();
-    }
-    return names;
-}
-
-// Answers a drag that carries local files and returns true; returns false for
-// any other drag, which is left to the editor. Files are only ever copied, so
-// that the source never removes a file that was dropped here.
-bool ListPane::answerFileDrag(QDropEvent *e) const
-{
-    if (localFiles(e->mimeData()).isEmpty())
-        return false;
-    if (m_takesDroppedFiles && !isReadOnly() && e->possibleActions().testFlag(Qt::CopyAction)) {
-        e->setDropAction(Qt::CopyAction);
-        e->accept();
-    } else {
-        e->ignore();
-    }
-    return true;
-}
-
-// A drag with web addresses, such as a link from a browser, is text like any
-// other: Scintilla itself takes a drag that carries addresses for a
-// list of documents and inserts nothing. The editor sees a copy without them.
-template <typename Event, typename Handler>
-void ListPane::passToEditor(Event *e, Handler handle)
-{
-    if (answerFileDrag(e))
-        return;
-    const QMimeData *data = e->mimeData();
-    if (!data || !data->hasUrls()) {
-        handle(e);
-        return;
-    }
-    QMimeData text; // a bare address gives its own text
-    text.setText(data->text());
-    Event copy(e->position().toPoint(), e->possibleActions(), &text, e->buttons(), e->modifiers());
-    handle(&copy);
-    e->setDropAction(copy.dropAction());
-    e->setAccepted(copy.isAccepted());
+    return m_takesDroppedFiles && !isReadOnly();
 }
 
 void ListPane::dragEnterEvent(QDragEnterEvent *e)
 {
-    passToEditor(e, [this](QDragEnterEvent *event) { QsciScintilla::dragEnterEvent(event); });
+    if (!answerFileDrag(e, takesFiles()))
+        passAsText(e, [this](QDragEnterEvent *event) { QsciScintilla::dragEnterEvent(event); });
 }
 
 void ListPane::dragMoveEvent(QDragMoveEvent *e)
 {
-    passToEditor(e, [this](QDragMoveEvent *event) { QsciScintilla::dragMoveEvent(event); });
+    if (!answerFileDrag(e, takesFiles()))
+        passAsText(e, [this](QDragMoveEvent *event) { QsciScintilla::dragMoveEvent(event); });
 }
 
 void ListPane::dropEvent(QDropEvent *e)
 {
     const QStringList files = localFiles(e->mimeData());
-    passToEditor(e, [this](QDropEvent *event) { QsciScintilla::dropEvent(event); });
+    if (!answerFileDrag(e, takesFiles()))
+        passAsText(e, [this](QDropEvent *event) { QsciScintilla::dropEvent(event); });
     if (!files.isEmpty() && e->isAccepted())
         emit filesDropped(files);
 }
 
-ListPane::View ListPane::currentView() const
-{
-    return {SendScintilla(SCI_GETANCHOR), SendScintilla(SCI_GETCURRENTPOS), SendScintilla(SCI_GETFIRSTVISIBLELINE),
-            SendScintilla(SCI_GETXOFFSET)};
-}
-
-void ListPane::showView(const View &view, std::size_t size)
-{
-    const long last = static_cast<long>(size);
-    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(std::min(view.anchor, last)), std::min(view.caret, last));
-    SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(view.firstLine));
-    SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(view.xOffset));
-}
-
 void ListPane::appendBegins()
 {
-    m_viewBeforeAppend = currentView();
+    m_viewBeforeAppend = currentView(*this);
     m_appending = true;
 }
 
@@ -562,9 +377,8 @@ void ListPane::appendEnds()
     m_appending = false;
     if (!m_loading)
         return;
-    ILoader *loader = m_loading;
-    m_loading = nullptr;
-    adoptDocument(loader->ConvertToDocument());
+    Loader loader = std::move(m_loading);
+    adoptDocument(loader.intoDocument());
     showEnd(); // as after any append
 }
 
@@ -573,7 +387,8 @@ void ListPane::truncate(std::size_t size)
     m_appending = false;
     if (m_loading) {
         // The pieces never reached the pane.
-        releaseLoading();
+        m_loading = Loader();
+        applyReadOnly();
         return;
     }
     const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
@@ -584,5 +399,5 @@ void ListPane::truncate(std::size_t size)
         SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(size), static_cast<long>(length - size));
     }
     // Everything up to `size` is as it was, so the noted places still hold.
-    showView(m_viewBeforeAppend, size);
+    showView(*this, m_viewBeforeAppend, size);
 }

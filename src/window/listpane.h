@@ -2,8 +2,14 @@
 // A list pane: a plain multi-line memo over a Scintilla byte buffer that is also
 // a line list. The line rules come from LineList; this class only supplies the
 // text and the raw additions, so the window and the core count lines alike.
+// Beside it: scintilladocument (buffers made on another thread), panedrop
+// (drags), paneeditmenu (the edit menu), paneaccessible (what assistive
+// technologies see), paneview (caret, selection and scrolling) and
+// unrecordedchange (how commands change the text).
 
 #include "core/linelist.h"
+#include "window/paneview.h"
+#include "window/scintilladocument.h"
 
 #include <QStringList>
 #include <Qsci/qsciscintilla.h>
@@ -11,8 +17,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-class ILoader;
 
 class ListPane : public QsciScintilla, public LineList {
     Q_OBJECT
@@ -23,6 +27,16 @@ public:
 
     // The line-list append, not Scintilla's, which would record an undo step.
     using LineList::append;
+
+    // Read-only for the user. The pane is read-only too while its text is held
+    // (see textHeld), and becomes what was asked once that ends.
+    void setReadOnly(bool readOnly) override;
+    // True while the pane's text must stay as it is: work on another thread
+    // reads it, or an append gathers its pieces in a new buffer that will
+    // replace it. Meanwhile the pane refuses the user's edits, and a command
+    // that would change the text is a fault of its caller and stops the
+    // program, since the other thread would read freed memory.
+    bool textHeld() const { return m_textLent || m_loading; }
 
     // Empties the pane. Never fails.
     void clear() override;
@@ -66,9 +80,6 @@ public:
     // a read-only pane refuses it.
     void setTakesDroppedFiles(bool takes) { m_takesDroppedFiles = takes; }
 
-    // The local files that `data` names, in its order; other addresses are left out.
-    static QStringList localFiles(const QMimeData *data);
-
 signals:
     // Local files were dropped onto the pane, in the order the drop lists them.
     void filesDropped(const QStringList &names);
@@ -94,42 +105,37 @@ protected:
 private:
     void configure();
     void useUnstyledDocument();
-    ILoader *makeLoaderInBackground(std::size_t capacity, std::string_view text);
-    void releaseLoading();
+    Loader makeLoaderInBackground(std::size_t capacity, std::string_view text);
+    // Makes the document read-only while the text is held or the user asked so.
+    void applyReadOnly();
     // The caret at the end, no selection, the end in view: where an append leaves the pane.
     void showEnd();
     void adoptDocument(void *doc);
     void applyDocumentSettings();
     void throwIfOutOfMemory();
-    bool answerFileDrag(QDropEvent *e) const;
-    template <typename Event, typename Handler>
-    void passToEditor(Event *e, Handler handle);
+    // Whether a file drag is taken now.
+    bool takesFiles() const;
 
     bool m_takesDroppedFiles = false;
+    bool m_readOnly = false; // as the user asked
+    bool m_textLent = false; // work on another thread reads the text
     std::function<void()> m_whileWaiting;
     std::function<std::size_t()> m_backgroundFrom;
     std::function<void(const QString &)> m_largePaste;
     std::function<std::size_t()> m_largePasteFrom;
-    std::unique_ptr<QsciScintillaBase> m_documentMaker; // used only off the GUI thread
+    std::unique_ptr<DocumentMaker> m_documentMaker; // made on first use
+    DocumentMaker &documentMaker();
+    // Holds the text still while work on another thread reads it.
+    struct LentText;
 
-    // Where the caret, the selection and the scrolling are: noted when a
-    // piecewise append begins, so that a take-back puts them back, and kept
-    // across a new buffer.
-    struct View {
-        long anchor = 0;
-        long caret = 0;
-        long firstLine = 0;
-        long xOffset = 0;
-    };
-    View currentView() const;
-    // Shows `view` again, with no place beyond the first `size` bytes.
-    void showView(const View &view, std::size_t size);
-    View m_viewBeforeAppend;
+    // Where the caret, the selection and the scrolling were when a piecewise
+    // append began, so that a take-back puts them back.
+    PaneView m_viewBeforeAppend;
     // Between appendBegins and its end: a large buffer reserved meanwhile is
     // filled on another thread, and the pane shows it only once the append
     // has all its pieces; a take-back drops it, and the pane never changed.
     bool m_appending = false;
-    ILoader *m_loading = nullptr;
+    Loader m_loading;
 
 protected:
     void appendBegins() override;

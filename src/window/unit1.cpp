@@ -267,16 +267,15 @@ void TForm1::createColumns()
     Panel1->setFixedWidth(kSideColumnWidth);
     Panel2->setFixedWidth(kSideColumnWidth);
 
-    // A large buffer is only made while a long command runs and the window is
-    // locked, so the window may handle its events meanwhile, and show the
-    // command's progress box once it has taken long enough.
+    // While a pane waits for a large buffer, the window handles its events only
+    // inside a long command, which has locked it, and shows the command's
+    // progress box once it has taken long enough. Outside one it handles none:
+    // nothing would keep the user from the buttons then.
     for (ListPane *pane : {mmo1, mmo2, mmo3}) {
         pane->setReserveInBackground(
             [this] {
                 if (m_services.activeRun)
                     m_services.activeRun->handleEvents();
-                else
-                    m_services.processPendingEvents();
             },
             [this] { return m_services.pacing.backgroundBufferBytes; });
         pane->setLargePaste([this, pane](const QString &text) { pasteLarge(*pane, text); },

@@ -118,4 +118,20 @@ TEST(PiecewiseAppend, GivesTheBytesOfOneAppendAndRollsBackToTheStart)
     }
 }
 
+// An append left open, as by an error between its pieces, gives the list back
+// as it goes; a finished one stays.
+TEST(PiecewiseAppend, LeftOpenItRollsBackAsItGoes)
+{
+    for (const bool finished : {false, true}) {
+        StringLineList list("x");
+        {
+            PiecewiseAppend append(list);
+            append.add("\r\na");
+            if (finished)
+                append.finish();
+        }
+        EXPECT_EQ(list.wholeText(), finished ? "x\r\na" : "x");
+    }
+}
+
 } // namespace

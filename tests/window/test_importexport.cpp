@@ -50,13 +50,19 @@ QString failureText(const std::string &message)
 }
 
 // With `aside`, the pane fills every buffer it reserves on another thread, as
-// the window's panes do with large ones; its text so far can't be undone.
-void fillAside(ListPane &pane, bool aside)
+// the window's panes do with large ones, and meanwhile handles the run's
+// events as the window does; its text so far can't be undone.
+void fillAside(ListPane &pane, bool aside, AppServices &services)
 {
     if (!aside)
         return;
     pane.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-    pane.setReserveInBackground([] {}, [] { return std::size_t(0); });
+    pane.setReserveInBackground(
+        [&services] {
+            if (services.activeRun)
+                services.activeRun->handleEvents();
+        },
+        [] { return std::size_t(0); });
 }
 
 class ImportExport : public ::testing::Test {
@@ -206,7 +212,7 @@ TEST_F(ImportExport, AnImportInSlicesGivesThePaneTheBytesOfOneAppend)
                 for (const bool aside : {false, true}) {
                     ListPane pane;
                     pane.setText(QString::fromUtf8(initial));
-                    fillAside(pane, aside);
+                    fillAside(pane, aside, services);
                     services.pacing.sliceBytes = slice;
                     EXPECT_TRUE(importNamedFile(pane, qs(dir.path("in.txt")), services));
                     EXPECT_EQ(pane.wholeText(), expected.wholeText())
@@ -260,7 +266,7 @@ TEST_F(ImportExport, AnImportStoppedPartWayLeavesThePaneAsItWas)
             writeBytes(name, "a?id=1\r\nb?id=2\r\nc?id=3\r\nd?id=4\r\n");
             ListPane pane;
             pane.setText(QString::fromUtf8(initial));
-            fillAside(pane, aside);
+            fillAside(pane, aside, services);
             pane.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 1); // the caret stays here
             services.pendingEventCalls = 0;
             services.onPendingEvents = [&] {

@@ -1,7 +1,11 @@
-#include "support/dragdrop.h"
-#include "reference/line_at.h"
-#include "support/qtprinters.h"
 #include "window/listpane.h"
+
+#include "reference/line_at.h"
+#include "support/asidelatch.h"
+#include "support/dragdrop.h"
+#include "support/memoryuse.h"
+#include "support/panes.h"
+#include "support/qtprinters.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -150,31 +154,18 @@ TEST(ListPane, AnAppendTakenBackLeavesCaretSelectionAndScrollingAsTheyWere)
     pane.resize(200, 100);
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
-    std::string lines;
-    for (int i = 0; i < 300; ++i)
-        lines += "https://item.example/item.htm?id=" + std::to_string(i) + "\r\n";
-    pane.append(lines);
+    fillAndScroll(pane);
     const std::string before = pane.wholeText();
-    using Sci = QsciScintillaBase;
-    pane.SendScintilla(Sci::SCI_SETSEL, 700, 640L);
-    pane.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, 120);
-    pane.SendScintilla(Sci::SCI_SETXOFFSET, 40);
-    auto view = [&pane] {
-        return std::vector<long>{pane.SendScintilla(Sci::SCI_GETANCHOR), pane.SendScintilla(Sci::SCI_GETCURRENTPOS),
-                                 pane.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE),
-                                 pane.SendScintilla(Sci::SCI_GETXOFFSET)};
-    };
-    const std::vector<long> shown = view();
-    ASSERT_EQ(shown, (std::vector<long>{700, 640, 120, 40}));
+    ASSERT_EQ(viewOf(pane), kScrolledView);
 
     LineList &list = pane;
     PiecewiseAppend append(list);
-    append.add(lines);
-    append.add(lines);
-    ASSERT_NE(view(), shown);
+    append.add(addressLines(300));
+    append.add(addressLines(300));
+    ASSERT_NE(viewOf(pane), kScrolledView);
     append.rollback();
     EXPECT_EQ(pane.wholeText(), before);
-    EXPECT_EQ(view(), shown);
+    EXPECT_EQ(viewOf(pane), kScrolledView);
 }
 
 TEST(ListPane, TheHorizontalRangeFollowsTheTextAlsoAfterClearing)
@@ -269,20 +260,8 @@ TEST(ListPane, ABufferMadeInTheBackgroundLeavesThePaneAsItWas)
     // A pane that holds text and has nothing to undo or redo gets a new buffer
     // too, with the same bytes, shown as before: caret, selection, scrolling.
     pane->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-    std::string lines;
-    for (int i = 0; i < 300; ++i)
-        lines += "https://item.example/item.htm?id=" + std::to_string(i) + "\r\n";
-    pane->append(lines);
-    using Sci = QsciScintillaBase;
-    pane->SendScintilla(Sci::SCI_SETSEL, 700, 640L);
-    pane->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, 120);
-    pane->SendScintilla(Sci::SCI_SETXOFFSET, 40);
-    auto view = [pane] {
-        return std::vector<long>{pane->SendScintilla(Sci::SCI_GETANCHOR), pane->SendScintilla(Sci::SCI_GETCURRENTPOS),
-                                 pane->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE),
-                                 pane->SendScintilla(Sci::SCI_GETXOFFSET)};
-    };
-    ASSERT_EQ(view(), (std::vector<long>{700, 640, 120, 40}));
+    fillAndScroll(*pane);
+    ASSERT_EQ(viewOf(*pane), kScrolledView);
     const std::string before = pane->wholeText();
     const long full = document();
     const int shownLines = pane->lines();
@@ -290,7 +269,7 @@ TEST(ListPane, ABufferMadeInTheBackgroundLeavesThePaneAsItWas)
     EXPECT_NE(document(), full);
     EXPECT_EQ(pane->wholeText(), before);
     EXPECT_EQ(pane->lines(), shownLines);
-    EXPECT_EQ(view(), (std::vector<long>{700, 640, 120, 40}));
+    EXPECT_EQ(viewOf(*pane), kScrolledView);
     EXPECT_FALSE(pane->isUndoAvailable());
     pane->append("added");
     EXPECT_EQ(pane->wholeText(), before + "added\r\n");
@@ -415,6 +394,155 @@ TEST(ListPaneDrop, TextAndWebAddressesAreDroppedAsText)
             EXPECT_EQ(dropped.size(), 0);
         }
     }
+}
+
+// A pane whose buffers are all made on another thread, with `whileWaiting`
+// run while it waits; its text so far can't be undone.
+void makeAside(ListPane &pane, std::function<void()> whileWaiting)
+{
+    pane.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    pane.setReserveInBackground(std::move(whileWaiting), [] { return std::size_t(0); });
+}
+
+const std::size_t kLargeBuffer = std::size_t(256) << 20;
+
+long documentOf(const ListPane &pane)
+{
+    return pane.SendScintilla(QsciScintillaBase::SCI_GETDOCPOINTER);
+}
+
+// Whatever ends the wait while the worker builds a new buffer, the buffer is
+// given back, and the pane keeps its own.
+TEST(ListPaneAside, AFailureWhileTheWorkerBuildsABufferGivesTheBufferBack)
+{
+    for (const AsideStep step : {AsideStep::CreateLoader, AsideStep::AddData}) {
+        ListPane pane;
+        pane.append("kept");
+        AsideLatch latch(step);
+        makeAside(pane, [&latch] {
+            if (latch.holding()) {
+                latch.release();
+                throw std::bad_alloc();
+            }
+        });
+        const long document = documentOf(pane);
+        const std::optional<std::size_t> before = mappedHeapBytes();
+        EXPECT_THROW(pane.reserve(kLargeBuffer), std::bad_alloc);
+        EXPECT_TRUE(latch.released()) << static_cast<int>(step);
+        EXPECT_EQ(pane.wholeText(), "kept\r\n");
+        EXPECT_EQ(documentOf(pane), document);
+        if (before) {
+            EXPECT_LT(*mappedHeapBytes(), *before + kLargeBuffer / 4) << static_cast<int>(step);
+        }
+    }
+}
+
+// An append left unfinished, as by an error between its pieces, gives the
+// pane back whole: its text is all of it again, the buffer made for the
+// pieces is gone, and the next buffer and append show at once.
+TEST(ListPaneAside, AnAppendLeftUnfinishedGivesThePaneBackWhole)
+{
+    ListPane pane;
+    pane.append("kept");
+    makeAside(pane, [] {});
+    const std::optional<std::size_t> before = mappedHeapBytes();
+    {
+        PiecewiseAppend append(pane);
+        pane.reserve(kLargeBuffer);
+        append.add("a\r\n");
+        EXPECT_EQ(pane.wholeText(), "kept\r\n"); // the pieces wait in the new buffer
+    }
+    EXPECT_EQ(pane.wholeText(), "kept\r\n");
+    if (before) {
+        EXPECT_LT(*mappedHeapBytes(), *before + kLargeBuffer / 4);
+    }
+    pane.reserve(1 << 20);
+    pane.append("z");
+    EXPECT_EQ(pane.wholeText(), "kept\r\nz\r\n");
+}
+
+// A finished piecewise append leaves the pane where any append does, whether
+// its pieces went into the pane or into a new buffer on another thread: the
+// caret at the end, nothing selected, the end in view.
+TEST(ListPaneAside, AFinishedAppendShowsItsEnd)
+{
+    for (const bool aside : {false, true}) {
+        ListPane pane;
+        pane.resize(200, 100);
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        fillAndScroll(pane);
+        if (aside)
+            makeAside(pane, [] {});
+        const long document = documentOf(pane);
+        const std::string before = pane.wholeText();
+        PiecewiseAppend append(pane);
+        pane.reserve(1 << 20);
+        append.add(addressLines(300));
+        append.finish();
+        EXPECT_TRUE(pane.wholeText() == before + addressLines(300));
+        EXPECT_EQ(documentOf(pane) != document, aside);
+        EXPECT_TRUE(showsTheEnd(pane)) << (aside ? "aside" : "in place");
+    }
+}
+
+// While the worker copies the pane's text, the pane takes no edit from the
+// user, whichever way it comes, and a lifted read-only lock does not let one
+// through; afterwards the pane is as the user asked.
+TEST(ListPaneAside, WhileTheWorkerReadsTheTextThePaneRefusesEveryEdit)
+{
+    for (const bool readOnlyAfter : {false, true}) {
+        ShownPane shown;
+        ASSERT_TRUE(shown.active());
+        ListPane *pane = shown.pane;
+        pane->append("kept");
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        AsideLatch latch(AsideStep::AddData); // just before it copies the text
+        bool tried = false;
+        bool held = false;
+        makeAside(*pane, [&] {
+            if (!latch.holding() || tried)
+                return;
+            tried = true;
+            held = pane->textHeld() && pane->isReadOnly();
+            pane->setReadOnly(false);
+            QTest::keyClicks(pane, "typed");
+            QTest::keyClick(pane, Qt::Key_Backspace);
+            pane->paste();
+            auto data = dragData({}, QStringLiteral("dropped"));
+            dragAndDrop(pane->viewport(), *data, Qt::CopyAction);
+            pane->setReadOnly(readOnlyAfter);
+            latch.release();
+        });
+        pane->reserve(1 << 20);
+        EXPECT_TRUE(tried);
+        EXPECT_TRUE(held);
+        EXPECT_EQ(pane->wholeText(), "kept\r\n");
+        EXPECT_FALSE(pane->textHeld());
+        EXPECT_EQ(pane->isReadOnly(), readOnlyAfter);
+        QTest::keyClicks(pane, "z");
+        EXPECT_EQ(pane->wholeText(), readOnlyAfter ? "kept\r\n" : "kept\r\nz");
+    }
+}
+
+// A command that would change the text while the worker reads it stops the
+// program, rather than let the worker read memory that was given back.
+TEST(ListPaneAsideDeathTest, ACommandThatChangesTheTextWhileTheWorkerReadsItStopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto clearWhileHeld = [] {
+        ListPane pane;
+        pane.append("kept");
+        AsideLatch latch(AsideStep::AddData);
+        makeAside(pane, [&] {
+            if (!latch.holding())
+                return;
+            pane.clear();
+            latch.release();
+        });
+        pane.reserve(1 << 20);
+    };
+    EXPECT_DEATH(clearWhileHeld(), "while another thread reads it");
 }
 
 } // namespace

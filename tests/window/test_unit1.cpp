@@ -1,6 +1,8 @@
 #include "window/unit1.h"
 
+#include "support/asidelatch.h"
 #include "support/dragdrop.h"
+#include "support/panes.h"
 #include "support/scriptedservices.h"
 #include "support/summarybox.h"
 #include "support/tempdir.h"
@@ -261,9 +263,18 @@ bool unlocked(const TForm1 &form)
     return none && !form.isRunning();
 }
 
+// The progress box never shows, however slow the run: the focus comes back at
+// once. After a box it comes back with the window's reactivation, which
+// takes its own time (see the test after the next).
+void withoutProgressBox(AppServices &services)
+{
+    services.pacing.progressDelay = std::chrono::hours(1);
+}
+
 TEST_F(Window, DuringARunTheWindowIsLockedAndBusyAndAfterItTheFocusIsBackOnButton1)
 {
     fillForLongRun(form);
+    withoutProgressBox(services);
     int locked = 0;
     QStringList focusDuring;
     services.onPendingEvents = [&] {
@@ -294,6 +305,7 @@ TEST_F(Window, DuringARunTheWindowIsLockedAndBusyAndAfterItTheFocusIsBackOnButto
 TEST_F(Window, AFailedRunKeepsWhatItAppendedUnlocksAndShowsTheError)
 {
     fillForLongRun(form);
+    withoutProgressBox(services);
     // Fails once the first chunk has reached the result pane.
     services.onPendingEvents = [&] {
         if (form.mmo3->lineCount() > 0)
@@ -313,6 +325,19 @@ TEST_F(Window, AFailedRunKeepsWhatItAppendedUnlocksAndShowsTheError)
     EXPECT_TRUE(form.Button1->isEnabled());
     EXPECT_EQ(focusName(), "Button1");
     EXPECT_FALSE(form.isRunning());
+}
+
+TEST_F(Window, AfterARunThatShowedItsBoxTheFocusIsBackOnButton1)
+{
+    fillForLongRun(form);
+    services.pacing.progressDelay = std::chrono::milliseconds(0);
+    bool boxShown = false;
+    services.onPendingEvents = [&] { boxShown = boxShown || (services.activeRun && services.activeRun->isShown()); };
+    form.Button1->setFocus();
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusName() == "Button1"; }, 5000)) << focusName().toStdString();
 }
 
 // What Ctrl+V leaves in a pane that holds "ab\r\ncd\r\nef" with "cd\r\ne"
@@ -712,6 +737,89 @@ TEST_F(Window, TheResultPaneRefusesFilesAndNoFileIsImportedDuringARun)
     EXPECT_EQ(form.mmo2->lineCount(), 2u);
     ASSERT_EQ(services.boxes.size(), 1u); // the summary alone
     EXPECT_FALSE(services.boxes[0].busyCursor);
+}
+
+// The user acts while the pane's worker is held at one of its steps: making
+// the new buffer, copying the pane's text into it, adding the file's first
+// piece. A cancel, a close and an error take the import back, the error with
+// its box; typing and a dropped file go nowhere, and the import ends as any
+// does, with the caret at the end. An error is thrown as the worker goes on
+// into the step, since a held worker would keep the window waiting.
+TEST_F(Window, WhatTheUserDoesWhileTheWorkerBuildsTheBufferIsTakenAsBetweenSlices)
+{
+    TempDir dir;
+    const std::string name = dir.path("in.txt");
+    writeBytes(name, "a?id=1\r\nb?id=2\r\nc?id=3");
+    const std::string imported = "kept\r\na?id=1\r\nb?id=2\r\nc?id=3\r\n";
+    DropFiles files;
+    inSmallSlices(services);
+    bool dropped = false;
+    const struct {
+        AsideStep step;
+        int nth;
+        const char *where;
+    } steps[] = {
+        {AsideStep::CreateLoader, 1, "making the buffer"},
+        {AsideStep::AddData, 1, "copying the pane's text"},
+        {AsideStep::AddData, 2, "adding the first piece"},
+    };
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        std::string text;
+        bool closes;
+        QString box;
+    } acts[] = {
+        {"cancel", [&] { services.activeRun->cancel(); }, "kept\r\n", false, QString()},
+        {"close", [&] { form.close(); }, "kept\r\n", true, QString()},
+        {"type", [&] { QTest::keyClicks(form.mmo1, "typed"); }, imported, false, QString()},
+        {"drop",
+         [&] {
+             auto data = dragData(files.names);
+             dropped = dragAndDrop(form.mmo1->viewport(), *data, Qt::CopyAction, QPoint(5, 5), true).dropped;
+         },
+         imported, false, QString()},
+        {"throw", [] { throw std::bad_alloc(); }, "kept\r\n", false, QStringLiteral("Out of memory.")},
+    };
+    for (const auto &step : steps) {
+        for (const auto &act : acts) {
+            const std::string where = std::string(act.what) + " while " + step.where;
+            form.show();
+            form.mmo1->clear();
+            form.mmo1->append("kept");
+            services.boxes.clear();
+            AsideLatch latch(step.step, step.nth);
+            bool acted = false;
+            services.onPendingEvents = [&] {
+                if (acted || !latch.holding())
+                    return;
+                acted = true;
+                if (act.box.isEmpty()) {
+                    act.act();
+                    latch.release();
+                } else {
+                    latch.release();
+                    act.act();
+                }
+            };
+            services.dialogAnswers = {QString::fromStdString(name)};
+            QTest::mouseClick(form.Button2, Qt::LeftButton);
+            QCoreApplication::processEvents();
+
+            EXPECT_TRUE(acted) << where;
+            EXPECT_FALSE(dropped) << where;
+            EXPECT_EQ(form.mmo1->wholeText(), act.text) << where;
+            EXPECT_TRUE(showsTheEnd(*form.mmo1)) << where;
+            EXPECT_EQ(form.isVisible(), !act.closes) << where;
+            EXPECT_TRUE(unlocked(form)) << where;
+            EXPECT_FALSE(form.mmo1->textHeld()) << where;
+            ASSERT_EQ(services.boxes.size(), act.box.isEmpty() ? 0u : 1u) << where;
+            if (!act.box.isEmpty()) {
+                EXPECT_EQ(services.boxes[0].text, act.box) << where;
+            }
+        }
+    }
+    EXPECT_EQ(services.dialogs.size(), std::size(steps) * std::size(acts)); // a dropped file started no import
 }
 
 } // namespace

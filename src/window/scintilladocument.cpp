@@ -1,0 +1,67 @@
+#include "window/scintilladocument.h"
+
+#include "window/aside.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <utility>
+
+Loader::Loader(Loader &&other) noexcept : m_loader(std::exchange(other.m_loader, nullptr)) {}
+
+Loader &Loader::operator=(Loader &&other) noexcept
+{
+    if (this != &other) {
+        if (m_loader)
+            m_loader->Release();
+        m_loader = std::exchange(other.m_loader, nullptr);
+    }
+    return *this;
+}
+
+Loader::~Loader()
+{
+    if (m_loader)
+        m_loader->Release();
+}
+
+bool Loader::add(std::string_view text)
+{
+    if (text.empty())
+        return true;
+    reachAsideStep(AsideStep::AddData);
+    return m_loader->AddData(text.data(), static_cast<std::ptrdiff_t>(text.size())) == QsciScintillaBase::SC_STATUS_OK;
+}
+
+void *Loader::intoDocument()
+{
+    // The document takes over the loader's reference.
+    return std::exchange(m_loader, nullptr)->ConvertToDocument();
+}
+
+DocumentMaker::DocumentMaker() : m_editor(std::make_unique<QsciScintillaBase>())
+{
+    m_direct = reinterpret_cast<long (*)(long, unsigned int, unsigned long, long)>(
+        m_editor->SendScintilla(QsciScintillaBase::SCI_GETDIRECTFUNCTION));
+    m_editorPointer = m_editor->SendScintilla(QsciScintillaBase::SCI_GETDIRECTPOINTER);
+}
+
+DocumentMaker::~DocumentMaker() = default;
+
+long DocumentMaker::send(unsigned int message, unsigned long wParam, long lParam)
+{
+    return m_direct(m_editorPointer, message, wParam, lParam);
+}
+
+Loader DocumentMaker::make(std::size_t capacity, std::string_view text)
+{
+    // A failed loader leaves its failure in the editor's status, which would
+    // otherwise stay set for the next one.
+    send(QsciScintillaBase::SCI_SETSTATUS, QsciScintillaBase::SC_STATUS_OK, 0);
+    reachAsideStep(AsideStep::CreateLoader);
+    Loader loader(reinterpret_cast<ILoader *>(send(QsciScintillaBase::SCI_CREATELOADER,
+                                                   static_cast<unsigned long>(capacity),
+                                                   QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
+    if (loader && !loader.add(text))
+        return Loader();
+    return loader;
+}

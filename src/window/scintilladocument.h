@@ -1,0 +1,77 @@
+#pragma once
+// Scintilla documents built away from any view, on another thread: Scintilla's
+// loader interface, which QScintilla uses but does not install, and what owns
+// and makes its loaders. This file is the only place that knows that interface.
+//
+// The declaration below was read from the Scintilla inside QScintilla
+// kScintillaCheckedAgainst; its name and the order of its methods must stay the
+// library's. With another QScintilla the pane could call the wrong method; the
+// window tests make their panes' buffers this way and would fail, and the test
+// of this file names the version it was checked against.
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+class QsciScintillaBase;
+
+// The QScintilla release whose Scintilla the loader interface was read from.
+inline constexpr char kScintillaCheckedAgainst[] = "2.13.3";
+
+// Scintilla's interface for building a document in pieces away from a view.
+// Outside an unnamed namespace, so that the compiler cannot take it for the
+// only class of its kind and call its pure methods outright.
+class ILoader {
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char *data, std::ptrdiff_t length) = 0;
+    virtual void *ConvertToDocument() = 0;
+};
+
+// The owner of one loader, and so of its buffer, from the moment it is made:
+// released when the owner goes, on any path, unless it became a document.
+class Loader {
+public:
+    Loader() = default;
+    explicit Loader(ILoader *loader) : m_loader(loader) {}
+    Loader(Loader &&other) noexcept;
+    Loader &operator=(Loader &&other) noexcept;
+    ~Loader();
+    Loader(const Loader &) = delete;
+    Loader &operator=(const Loader &) = delete;
+
+    explicit operator bool() const { return m_loader != nullptr; }
+    // Adds `text` at the end; false when the buffer could not grow (the loader
+    // keeps what it had). Never throws.
+    bool add(std::string_view text);
+    // The built document, whose one reference the caller now holds; this owner
+    // is empty afterwards. Needs a loader.
+    void *intoDocument();
+
+private:
+    ILoader *m_loader = nullptr;
+};
+
+// Makes loaders, which Scintilla hands out only through an editor. The editor
+// is a hidden widget of its own, made and destroyed on the window's thread;
+// the thread that makes a loader reaches it only through Scintilla's direct
+// function, never as a Qt widget, and for a message that touches nothing but
+// the new document and the editor's error status. One thread at a time.
+class DocumentMaker {
+public:
+    DocumentMaker();
+    ~DocumentMaker();
+    DocumentMaker(const DocumentMaker &) = delete;
+    DocumentMaker &operator=(const DocumentMaker &) = delete;
+
+    // A loader for an unstyled document with room for `capacity` bytes,
+    // holding `text`; empty when the memory could not be had. Never throws.
+    Loader make(std::size_t capacity, std::string_view text);
+
+private:
+    long send(unsigned int message, unsigned long wParam, long lParam);
+
+    std::unique_ptr<QsciScintillaBase> m_editor;
+    long (*m_direct)(long, unsigned int, unsigned long, long) = nullptr;
+    long m_editorPointer = 0;
+};

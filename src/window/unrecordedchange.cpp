@@ -1,0 +1,26 @@
+#include "window/unrecordedchange.h"
+
+#include "window/listpane.h"
+
+#include <QtGlobal>
+
+UnrecordedChange::UnrecordedChange(ListPane &pane)
+    : m_pane(pane), m_readOnly(pane.isReadOnly()),
+      m_eventMask(pane.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK))
+{
+    if (pane.textHeld())
+        qFatal("ListPane: a command changed the text while another thread reads it");
+    if (m_readOnly)
+        m_pane.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0);
+    m_pane.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
+    m_pane.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+}
+
+UnrecordedChange::~UnrecordedChange()
+{
+    m_pane.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_eventMask));
+    m_pane.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    m_pane.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
+    if (m_readOnly)
+        m_pane.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 1);
+}
