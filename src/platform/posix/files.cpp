@@ -27,6 +27,22 @@ void fill(const struct stat &st, FileInfo &info)
     info.group = st.st_gid;
 }
 
+// Calls `call` (a read or a write) again while a signal interrupts it; `count`
+// gets the bytes it moved.
+template <typename Call>
+ErrorCode uninterrupted(Call call, std::size_t &count)
+{
+    for (;;) {
+        const ssize_t n = call();
+        if (n >= 0) {
+            count = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
 } // namespace
 
 int openForReading(const std::string &name, ErrorCode &err)
@@ -76,28 +92,12 @@ ErrorCode describeName(const std::string &name, FileInfo &info)
 
 ErrorCode readSome(int fd, char *buffer, std::size_t size, std::size_t &got)
 {
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, size);
-        if (n >= 0) {
-            got = static_cast<std::size_t>(n);
-            return 0;
-        }
-        if (errno != EINTR)
-            return errno;
-    }
+    return uninterrupted([&] { return ::read(fd, buffer, size); }, got);
 }
 
 ErrorCode writeSome(int fd, const char *bytes, std::size_t size, std::size_t &wrote)
 {
-    for (;;) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n >= 0) {
-            wrote = static_cast<std::size_t>(n);
-            return 0;
-        }
-        if (errno != EINTR)
-            return errno;
-    }
+    return uninterrupted([&] { return ::write(fd, bytes, size); }, wrote);
 }
 
 ErrorCode flushToDisk(int fd)

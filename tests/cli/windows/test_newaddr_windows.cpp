@@ -5,6 +5,7 @@
 #include "cli/newaddr.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "support/filebytes.h"
 #include "support/tempdir.h"
 #include "textfiles/errors.h"
 #include "textfiles/filenames.h"
@@ -25,15 +26,6 @@ struct CliRun {
     std::string err;
 };
 
-std::string get(const std::string &name)
-{
-    FileReader reader(name);
-    std::string bytes;
-    char block[4096];
-    while (const std::size_t n = reader.read(block, sizeof block))
-        bytes.append(block, n);
-    return bytes;
-}
 
 // Runs the command in this process, standard output and error caught in files.
 CliRun runCli(const std::vector<std::string> &args)
@@ -48,7 +40,7 @@ CliRun runCli(const std::vector<std::string> &args)
     const int code = runNewaddr(args, fds);
     for (const int fd : {fds.in, fds.out, fds.err})
         platform::closeFile(fd);
-    return {code, get(streams.path("out")), get(streams.path("err"))};
+    return {code, readThroughReader(streams.path("out")), readThroughReader(streams.path("err"))};
 }
 
 // The scripts that run these tests set a Chinese and an English locale in turn.
@@ -77,7 +69,7 @@ TEST(NewaddrOnWindows, ChineseNamesNewFoldersAndAnExistingResult)
     for (int time = 0; time < 2; ++time) { // made, then replaced
         const CliRun run = runCli({latest, previous, "-o", output});
         EXPECT_EQ(run.code, 0) << run.err;
-        EXPECT_EQ(get(output), "a?id=1\r\n");
+        EXPECT_EQ(readThroughReader(output), "a?id=1\r\n");
         // The summary to a file is UTF-8, as on Linux.
         EXPECT_EQ(run.err.rfind("执行完毕！\n", 0), 0u) << run.err;
     }

@@ -4,6 +4,7 @@
 // holds as UTF-16, and the system's own wording of a cause.
 #include "platform/console.h"
 #include "platform/files.h"
+#include "support/filebytes.h"
 #include "support/tempdir.h"
 #include "textfiles/errors.h"
 #include "textfiles/filenames.h"
@@ -23,15 +24,6 @@ void put(const std::string &name, const std::string &bytes)
     writeFileSafely(name, bytes);
 }
 
-std::string get(const std::string &name)
-{
-    FileReader reader(name);
-    std::string bytes;
-    char block[4096];
-    while (const std::size_t n = reader.read(block, sizeof block))
-        bytes.append(block, n);
-    return bytes;
-}
 
 TEST(WindowsFiles, NamesFollowTheWindowsRules)
 {
@@ -61,7 +53,7 @@ TEST(WindowsFiles, BytesComeBackUnchanged)
     const std::string bytes = std::string("a?id=1\r\nb\n\x1a" "c\r", 12) + std::string(1, '\0') + "d";
     const std::string name = dir.path("bytes.txt");
     put(name, bytes);
-    EXPECT_EQ(get(name), bytes);
+    EXPECT_EQ(readThroughReader(name), bytes);
     FileReader reader(name);
     EXPECT_EQ(reader.expectedSize(), bytes.size());
 }
@@ -72,7 +64,7 @@ TEST(WindowsFiles, ReplacesAnExistingFileAndMakesFoldersBelowTheDrive)
     const std::string name = dir.path("out.txt");
     put(name, "old");
     put(name, "new");
-    EXPECT_EQ(get(name), "new");
+    EXPECT_EQ(readThroughReader(name), "new");
     EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"out.txt"}));
 
     // Both separators, a drive root that cannot be made, and levels that can.
@@ -81,7 +73,7 @@ TEST(WindowsFiles, ReplacesAnExistingFileAndMakesFoldersBelowTheDrive)
     EXPECT_TRUE(createFolders(deep));
     EXPECT_TRUE(createFolders(deep.substr(0, 3)));
     put(deep + "x.txt", "x");
-    EXPECT_EQ(get(deep + "x.txt"), "x");
+    EXPECT_EQ(readThroughReader(deep + "x.txt"), "x");
 }
 
 TEST(WindowsFiles, ChineseNamesWork)
@@ -91,7 +83,7 @@ TEST(WindowsFiles, ChineseNamesWork)
     ASSERT_TRUE(createFolders(folderPart(name)));
     put(name, "a?id=1\r\n");
     EXPECT_TRUE(fileExists(name));
-    EXPECT_EQ(get(name), "a?id=1\r\n");
+    EXPECT_EQ(readThroughReader(name), "a?id=1\r\n");
     // The name Windows holds is the same text, not the ANSI code page's guess.
     const std::wstring wide = std::filesystem::path(dir.path()).wstring() + L"\\\u5b9d\u8d1d\u5730\u5740\\\u4eca\u5929.txt";
     EXPECT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);
