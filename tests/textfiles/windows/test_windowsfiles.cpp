@@ -58,6 +58,26 @@ TEST(WindowsFiles, BytesComeBackUnchanged)
     EXPECT_EQ(reader.expectedSize(), bytes.size());
 }
 
+// Sizes past 4 GiB: a 32-bit size would read negative or wrap. The file is sparse on
+// any file system that can, so it costs no disk.
+TEST(WindowsFiles, SizesAreSixtyFourBits)
+{
+    TempDir dir;
+    const std::string name = dir.path("big.txt");
+    put(name, "");
+    const std::uint64_t size = 4600000000ULL; // past 32 bits with or without a sign
+    const HANDLE file = CreateFileW(std::filesystem::u8path(name).wstring().c_str(), GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    const bool grown = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    ASSERT_TRUE(grown);
+    FileReader reader(name);
+    EXPECT_EQ(reader.expectedSize(), size);
+}
+
 TEST(WindowsFiles, ReplacesAnExistingFileAndMakesFoldersBelowTheDrive)
 {
     TempDir dir;
