@@ -1,7 +1,9 @@
-// The item key of any bytes against the regular-expression statement of it.
+// The item key of any bytes against the regular-expression statement of it,
+// and in GBK against the reference that cuts the line into characters first.
 
 #include "check.h"
 #include "core/itemkey.h"
+#include "reference/gbk_item_key.h"
 #include "reference/regex_item_key.h"
 
 #include <cstddef>
@@ -28,5 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         joined += run;
     });
     fuzzcheck::expectEqual("forEachKeyRun", joined, expected);
+
+    fuzzcheck::expectEqual("ExtractMatches in GBK",
+                           ExtractMatches(line, kItemKeyPattern, kItemKeyTemplate, codepage::kGbk),
+                           gbkreference::itemKey(line));
     return 0;
 }

@@ -9,5 +9,5 @@ int main(int argc, char **argv)
     // The system's error causes then read in the user's language. Only the C
     // locale is set: a global C++ locale could group the digits of the counts.
     std::setlocale(LC_ALL, "");
-    return runNewaddr(std::vector<std::string>(argv + 1, argv + argc));
+    return runNewaddr(programArguments(argc, argv));
 }

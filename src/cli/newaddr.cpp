@@ -2,6 +2,8 @@
 
 #include "core/addressjudge.h"
 #include "core/extraction.h"
+#include "platform/codepage.h"
+#include "platform/console.h"
 #include "textfiles/errors.h"
 #include "textfiles/filenames.h"
 #include "textfiles/filereader.h"
@@ -32,6 +34,9 @@ const char kHelp[] =
     "      --lf           每行只以 LF 结尾（不要 CR），便于 grep、while read 等工具处理\n"
     "      --unique       最新文件中宝贝编号相同的行只输出第一行，后面的都算作重复；\n"
     "                     没有宝贝编号的行，编号都算作空，彼此相同\n"
+    "      --code-page 编号\n"
+    "                     文件文字的代码页：936（GBK）或 65001（UTF-8）；默认为系统的\n"
+    "                     代码页。GBK 中双字节字符的第二个字节不会当作 \"i\" 或 \"d\"\n"
     "  -q, --quiet        不显示统计信息\n"
     "  -h, --help         显示本帮助后退出\n"
     "      --version      显示版本号后退出\n"
@@ -60,6 +65,7 @@ struct Options {
     bool unique = false;
     bool help = false;
     bool version = false;
+    CodePage codePage{platform::ansiCodePage()};
 };
 
 // The options that take no value; nullptr for any other argument.
@@ -81,6 +87,18 @@ void setOutput(Options &options, const std::string &option, const std::string &n
     if (name.empty())
         throw UsageError("选项 " + option + " 的文件名不能为空");
     options.output = name;
+}
+
+// The code pages whose rules the key scan knows, by their numbers.
+void setCodePage(Options &options, const std::string &number)
+{
+    for (const CodePage known : {codepage::kGbk, codepage::kUtf8}) {
+        if (number == std::to_string(known.number)) {
+            options.codePage = known;
+            return;
+        }
+    }
+    throw UsageError("不支持的代码页：" + number + "（可用 936 或 65001）");
 }
 
 // The latest file, then one or more previous files; standard input can be read
@@ -120,6 +138,12 @@ Options parseArguments(const std::vector<std::string> &args)
             setOutput(options, arg, args[++i]);
         } else if (arg.compare(0, 9, "--output=") == 0) {
             setOutput(options, "--output", arg.substr(9));
+        } else if (arg == "--code-page") {
+            if (i + 1 == args.size())
+                throw UsageError("选项 " + arg + " 后面缺少代码页编号");
+            setCodePage(options, args[++i]);
+        } else if (arg.compare(0, 12, "--code-page=") == 0) {
+            setCodePage(options, arg.substr(12));
         } else {
             throw UsageError("不认识的选项：" + arg);
         }
@@ -207,7 +231,7 @@ ExtractionSummary run(const Options &options, const CliStreams &streams)
 {
     // The latest file is opened first, so that its error is the one reported.
     std::unique_ptr<FileReader> latest = openInput(options.latest, streams.in);
-    AddressJudge judge(options.unique);
+    AddressJudge judge(options.unique, options.codePage);
     readPrevious(judge, options, streams.in);
 
     std::optional<SafeFileWriter> file;
@@ -230,9 +254,10 @@ ExtractionSummary run(const Options &options, const CliStreams &streams)
     return judge.counts();
 }
 
+// A message, as text for a person: a Windows console shows it whatever its code page.
 void say(int fd, const std::string &text)
 {
-    (void)writeAll(fd, text);
+    (void)platform::writeText(fd, text);
 }
 
 // The window's summary, one line per line of the terminal.

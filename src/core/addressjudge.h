@@ -21,8 +21,12 @@ struct ExtractionSummary {
 class AddressJudge {
 public:
     // With `unique`, a latest line whose key an earlier latest line already had
-    // is a duplicate too, so each key is new at most once.
-    explicit AddressJudge(bool unique = false) : m_lookup(m_keys, unique) {}
+    // is a duplicate too, so each key is new at most once. Lines are text in
+    // `codePage`.
+    explicit AddressJudge(bool unique = false, CodePage codePage = codepage::kUtf8)
+        : m_keys(codePage), m_lookup(m_keys, unique)
+    {
+    }
     AddressJudge(const AddressJudge &) = delete;
     AddressJudge &operator=(const AddressJudge &) = delete;
 

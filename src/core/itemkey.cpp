@@ -27,6 +27,25 @@ const char *findKeyStart(const char *p, const char *end)
     return nullptr;
 }
 
+// As findKeyStart, in GBK text that starts at `line`: an "i" that is the second
+// byte of a character starts no "id=". "=" and the digits are never second
+// bytes, and "d" is one only after a lead byte, never after an "i".
+const char *findGbkKeyStart(const char *line, const char *p, const char *end)
+{
+    while ((p = findKeyStart(p, end)) != nullptr) {
+        // p is the digit after "id=". A byte that is no lead byte ends a
+        // character, so the lead-range bytes after the last such byte pair up
+        // from there: when they are odd in number, the last one takes the "i".
+        const char *i = p - 3;
+        const char *q = i;
+        while (q > line && codepage::isGbkLead(static_cast<unsigned char>(q[-1])))
+            --q;
+        if ((i - q) % 2 == 0)
+            return p;
+    }
+    return nullptr;
+}
+
 // The scan may only see the text up to its first NUL.
 std::string_view untilNul(std::string_view text)
 {
@@ -38,11 +57,12 @@ std::string_view untilNul(std::string_view text)
 
 } // namespace itemkey_detail
 
-std::string ExtractMatches(std::string_view text, std::string_view pattern, std::string_view tmpl)
+std::string ExtractMatches(std::string_view text, std::string_view pattern, std::string_view tmpl,
+                           CodePage codePage)
 {
     if (pattern != kItemKeyPattern || tmpl != kItemKeyTemplate)
         throw std::invalid_argument("ExtractMatches supports only the item-key pattern");
     std::string key;
-    forEachKeyRun(text, [&](std::string_view run) { key.append(run); });
+    forEachKeyRun(text, [&](std::string_view run) { key.append(run); }, codePage);
     return key;
 }

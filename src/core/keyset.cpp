@@ -38,9 +38,12 @@ inline std::size_t mix(std::uint64_t x)
 
 } // namespace
 
-KeySet::KeySet() : m_slots(1024, kEmptySlot), m_maxPacked(maxKeysFor(m_slots.size())) {}
+KeySet::KeySet(CodePage codePage)
+    : m_codePage(codePage), m_slots(1024, kEmptySlot), m_maxPacked(maxKeysFor(m_slots.size()))
+{
+}
 
-void KeySet::keyOf(std::string_view line, Key &key)
+void KeySet::keyOf(std::string_view line, Key &key) const
 {
     std::uint64_t value = 0;
     std::size_t length = 0;
@@ -50,12 +53,12 @@ void KeySet::keyOf(std::string_view line, Key &key)
             for (char c : run)
                 value = value * 10 + static_cast<std::uint64_t>(c - '0');
         }
-    });
+    }, m_codePage);
     key.isLong = length > kMaxPackedDigits;
     if (!key.isLong)
         key.code = kRepunits[length] + value;
     else // too long to pack: rare enough to scan again for the exact digits
-        key.text = ExtractMatches(line, kItemKeyPattern, kItemKeyTemplate);
+        key.text = ExtractMatches(line, kItemKeyPattern, kItemKeyTemplate, m_codePage);
 }
 
 void KeySet::reserve(std::size_t keys, const std::function<void()> &tick)
@@ -102,7 +105,7 @@ void KeySet::prefetch(std::uint64_t code) const
 
 void KeySet::Inserter::add(std::string_view line)
 {
-    keyOf(line, m_key);
+    m_set.keyOf(line, m_key);
     if (m_key.isLong)
         m_set.m_long.insert(m_key.text);
     else {

@@ -4,6 +4,8 @@
 // apart; longer keys are kept as exact byte strings. Insert and lookup take the
 // line itself and scan its key without allocating (except for the long ones).
 
+#include "core/codepage.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,7 +18,8 @@
 
 class KeySet {
 public:
-    KeySet();
+    // Keys are scanned from lines in `codePage`.
+    explicit KeySet(CodePage codePage = codepage::kUtf8);
 
     // Makes room for `keys` packed keys, so that inserting them never rehashes;
     // calls `tick`, when given, between slices of the work.
@@ -41,7 +44,7 @@ private:
         bool isLong;
         std::string text; // only when isLong
     };
-    static void keyOf(std::string_view line, Key &key);
+    void keyOf(std::string_view line, Key &key) const;
 
     // Where `code` is first looked for, and the slot that holds it or else the
     // empty slot where it would go: the one probing rule of the table.
@@ -55,6 +58,7 @@ private:
     void insert(const Key &key);
     bool contains(const Key &key) const;
 
+    CodePage m_codePage;
     std::vector<std::uint64_t> m_slots;
     std::size_t m_packedCount = 0;
     std::size_t m_maxPacked; // the table grows before it is more than half full
@@ -114,7 +118,7 @@ public:
             resolveOldest(done);
         Slot &slot = m_slots[(m_head + m_count) % kKeyPipelineDepth];
         slot.line.assign(line.data(), line.size());
-        keyOf(line, slot.key);
+        m_set.keyOf(line, slot.key);
         if (!slot.key.isLong)
             m_set.prefetch(slot.key.code);
         ++m_count;

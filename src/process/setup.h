@@ -1,33 +1,16 @@
 #pragma once
 // What every program of the project does first thing in main, before anything
-// else runs.
-//
-// Large lists live in a few big buffers, and with transparent huge pages the
-// system fills them in a fraction of the time. glibc takes that setting only
-// from the environment at start, so the program starts itself again, once, with
-// GLIBC_TUNABLES=glibc.malloc.hugetlb=1 added: the same process id, arguments,
-// open files and signal dispositions. The restarted process then puts the
-// environment back as it found it, so programs it starts inherit nothing.
-// A GLIBC_TUNABLES that already names the setting (=0 turns huge pages off)
-// means no restart, which is also what stops a second one.
+// else runs. On Linux that is the huge-page restart (process/posix/hugepages.h)
+// and ignoring SIGXFSZ; Windows needs neither.
 
-#include <optional>
 #include <string>
+#include <vector>
 
-// Restarts for huge pages where needed and ignores SIGXFSZ, so that a write past
-// a file-size limit fails with an error instead of killing the program. Returns
-// in the process that goes on; never fails (without a restart the program just
-// runs without huge pages).
+// Sets the process up; returns in the process that goes on. Never fails (a
+// step that cannot be done is left out).
 void setUpProcess(char **argv);
 
-namespace hugepages {
-
-// The GLIBC_TUNABLES value to restart with, given the current one (nullptr when
-// unset); nothing when it already names the huge-page setting.
-std::optional<std::string> tunablesForRestart(const char *current);
-
-// The user's own GLIBC_TUNABLES, given the value the restart was made with;
-// nothing when there was none.
-std::optional<std::string> tunablesBeforeRestart(const std::string &restartedWith);
-
-} // namespace hugepages
+// The program's arguments without its name, as UTF-8: argv itself on Linux; on
+// Windows the wide command line, with file names holding "*" or "?" expanded
+// as the Windows command line leaves to each program.
+std::vector<std::string> programArguments(int argc, char **argv);

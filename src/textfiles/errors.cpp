@@ -1,6 +1,7 @@
 #include "textfiles/errors.h"
 
-#include <cstring>
+#include "platform/syserror.h"
+
 #include <new>
 
 std::string errorMessage(const std::exception &e)
@@ -23,7 +24,5 @@ std::string causeText(std::string description)
 
 std::string systemCause(int err)
 {
-    char buffer[256];
-    // The GNU strerror_r returns the text, which need not be in the buffer.
-    return causeText(::strerror_r(err, buffer, sizeof buffer));
+    return causeText(platform::describeError(err));
 }

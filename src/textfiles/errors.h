@@ -38,7 +38,8 @@ public:
 // The message to show for an error of any kind.
 std::string errorMessage(const std::exception &e);
 
-// The system's description of error number `err`, made ready by causeText.
+// The system's description of the error `err` (errno, or on Windows the
+// system's error code), made ready by causeText.
 std::string systemCause(int err);
 
 // `description` without trailing blanks, control characters or full stops,

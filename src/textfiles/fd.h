@@ -2,9 +2,7 @@
 // An owned file descriptor, closed exactly once when its owner goes, on every
 // path out, failures included.
 
-#include <cerrno>
-
-#include <unistd.h>
+#include "platform/files.h"
 
 class Fd {
 public:
@@ -40,12 +38,15 @@ public:
     void reset() noexcept
     {
         if (valid())
-            (void)::close(release());
+            (void)platform::closeFile(release());
     }
 
-    // Closes the descriptor held now. Returns 0, or the errno of a close that
-    // failed (the descriptor is gone either way); EBADF when none is held.
-    int close() noexcept { return ::close(release()) == 0 ? 0 : errno; }
+    // Closes the descriptor held now. Returns 0, or the error of a close that
+    // failed (the descriptor is gone either way); an error when none is held.
+    platform::ErrorCode close() noexcept
+    {
+        return valid() ? platform::closeFile(release()) : platform::errorFor(platform::Failure::NotOpen);
+    }
 
 private:
     int m_fd = -1;

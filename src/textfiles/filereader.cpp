@@ -1,21 +1,18 @@
 #include "textfiles/filereader.h"
 
+#include "platform/files.h"
 #include "textfiles/errors.h"
 #include "textfiles/filenames.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 FileReader::FileReader(const std::string &name) : m_name(absolutePath(name))
 {
-    m_owned = Fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::ErrorCode err = 0;
+    m_owned = Fd(platform::openForReading(name, err));
     if (!m_owned.valid())
-        fail(errno);
+        fail(err);
     m_fd = m_owned.get();
     inspect();
 }
@@ -27,18 +24,12 @@ FileReader::FileReader(int fd, std::string displayName) : m_fd(fd), m_name(std::
 
 void FileReader::inspect()
 {
-    struct stat st;
-    if (::fstat(m_fd, &st) != 0)
-        fail(errno);
-    if (S_ISDIR(st.st_mode))
-        fail(EISDIR);
-    if (S_ISREG(st.st_mode)) {
-        // A descriptor may start anywhere in its file (standard input may);
-        // count from there.
-        const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
-        if (at >= 0 && at <= st.st_size)
-            m_expected = static_cast<std::uint64_t>(st.st_size - at);
-    }
+    platform::FileInfo info;
+    if (const platform::ErrorCode err = platform::describeOpen(m_fd, info))
+        fail(err);
+    if (info.isFolder)
+        fail(platform::errorFor(platform::Failure::IsFolder));
+    m_expected = info.size;
 }
 
 void FileReader::fail(int err) const
@@ -48,21 +39,14 @@ void FileReader::fail(int err) const
 
 std::size_t FileReader::read(char *buffer, std::size_t size)
 {
-    for (;;) {
-        const ssize_t n = ::read(m_fd, buffer, size);
-        if (n > 0) {
-            m_read += static_cast<std::uint64_t>(n);
-            return static_cast<std::size_t>(n);
-        }
-        if (n == 0) {
-            // The file shrank under us: what was read is not the whole file.
-            if (m_read < m_expected)
-                fail(EIO);
-            return 0;
-        }
-        if (errno != EINTR)
-            fail(errno);
-    }
+    std::size_t n = 0;
+    if (const platform::ErrorCode err = platform::readSome(m_fd, buffer, size, n))
+        fail(err);
+    // The file shrank under us: what was read is not the whole file.
+    if (n == 0 && m_read < m_expected)
+        fail(platform::errorFor(platform::Failure::EndedEarly));
+    m_read += n;
+    return n;
 }
 
 TextSlices::TextSlices(FileReader &reader, bool breakAfter, std::size_t sliceBytes, std::size_t blockBytes)

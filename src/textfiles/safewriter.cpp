@@ -1,32 +1,27 @@
 #include "textfiles/safewriter.h"
 
+#include "platform/console.h"
+#include "platform/files.h"
 #include "textfiles/errors.h"
 #include "textfiles/filenames.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <random>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 std::string baseName(const std::string &path)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return path.substr(folderPart(path).size());
 }
 
-// A name beside `path` that no file has yet, opened with O_EXCL. The kernel
-// applies the umask, so a new file gets the usual 0666 & ~umask.
-Fd createTempBeside(const std::string &path, std::string &tempName)
+// A name beside `path` that no file has yet, created exclusively, which the
+// system gives the usual rights of a new file.
+Fd createTempBeside(const std::string &path, std::string &tempName, platform::ErrorCode &err)
 {
     static std::mt19937_64 rng(static_cast<std::uint64_t>(
         std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        (static_cast<std::uint64_t>(::getpid()) << 32));
+        (platform::processNumber() << 32));
     // Keep the temporary name short enough for any name the target may have.
     const std::string stem = folderPart(path) + "." + baseName(path).substr(0, 100) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -35,13 +30,13 @@ Fd createTempBeside(const std::string &path, std::string &tempName)
         for (int i = 0; i < 8; ++i, r >>= 5)
             name += "abcdefghijklmnopqrstuvwxyz012345"[r & 31];
         name += ".tmp";
-        Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (fd.valid() || errno != EEXIST) {
+        Fd fd(platform::createNew(name, err));
+        if (fd.valid() || !platform::isNameTaken(err)) {
             tempName = std::move(name);
             return fd;
         }
     }
-    errno = EEXIST;
+    err = platform::errorFor(platform::Failure::NameTaken);
     return Fd();
 }
 
@@ -49,53 +44,36 @@ Fd createTempBeside(const std::string &path, std::string &tempName)
 
 int writeAll(int fd, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return EIO;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
+    return platform::writeAll(fd, bytes);
 }
 
 SafeFileWriter::SafeFileWriter(const std::string &target)
     : m_target(absolutePath(target)), m_final(m_target)
 {
-    struct stat st;
-    const bool exists = ::stat(m_target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
-        createError(EISDIR);
-    if (exists && !S_ISREG(st.st_mode)) {
+    platform::FileInfo info;
+    const bool exists = platform::describeName(m_target, info) == 0;
+    if (exists && info.isFolder)
+        createError(platform::errorFor(platform::Failure::IsFolder));
+    platform::ErrorCode err = 0;
+    if (exists && !info.isRegular) {
         // A device or a pipe cannot be replaced; write into it.
-        m_fd = Fd(::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        m_fd = Fd(platform::openForWriting(m_target, true, err));
         if (!m_fd.valid())
-            createError(errno);
+            createError(err);
         return;
     }
     if (exists) {
         // A file we may not write stays refused, as if it were opened in place.
-        if (!Fd(::open(m_target.c_str(), O_WRONLY | O_CLOEXEC)).valid())
-            createError(errno);
-        if (char *real = ::realpath(m_target.c_str(), nullptr)) {
-            m_final = real;
-            std::free(real);
-        }
+        if (!Fd(platform::openForWriting(m_target, false, err)).valid())
+            createError(err);
+        m_final = platform::resolvedName(m_target);
     }
-    m_fd = createTempBeside(m_final, m_temp);
+    m_fd = createTempBeside(m_final, m_temp, err);
     if (!m_fd.valid())
-        createError(errno);
-    if (exists) {
-        // Best effort, since the content matters more than the bits. The owner
-        // only changes when root replaces someone else's file.
-        (void)::fchmod(m_fd.get(), st.st_mode & 07777);
-        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
-            (void)::fchown(m_fd.get(), st.st_uid, st.st_gid);
-    }
+        createError(err);
+    // Best effort, since the content matters more than the rights.
+    if (exists)
+        platform::copyRights(m_fd.get(), info);
 }
 
 SafeFileWriter::~SafeFileWriter()
@@ -104,7 +82,7 @@ SafeFileWriter::~SafeFileWriter()
     // temporary name is gone.
     m_fd.reset();
     if (!m_temp.empty())
-        ::unlink(m_temp.c_str());
+        platform::removeFile(m_temp);
 }
 
 void SafeFileWriter::createError(int err) const
@@ -114,7 +92,7 @@ void SafeFileWriter::createError(int err) const
 
 void SafeFileWriter::write(std::string_view bytes)
 {
-    m_failure = m_fd.valid() ? writeAll(m_fd.get(), bytes) : EBADF;
+    m_failure = m_fd.valid() ? writeAll(m_fd.get(), bytes) : platform::errorFor(platform::Failure::NotOpen);
     if (m_failure != 0)
         throw EWriteError("Stream write error");
 }
@@ -122,11 +100,13 @@ void SafeFileWriter::write(std::string_view bytes)
 void SafeFileWriter::commit()
 {
     if (!m_fd.valid()) {
-        m_failure = EBADF;
+        m_failure = platform::errorFor(platform::Failure::NotOpen);
         throw EWriteError("Stream write error");
     }
-    if (!m_temp.empty() && ::fsync(m_fd.get()) != 0)
-        m_failure = errno;
+    if (!m_temp.empty()) {
+        if (const platform::ErrorCode err = platform::flushToDisk(m_fd.get()))
+            m_failure = err;
+    }
     const int closed = m_fd.close();
     if (m_failure == 0)
         m_failure = closed;
@@ -134,13 +114,11 @@ void SafeFileWriter::commit()
         throw EWriteError("Stream write error");
     if (m_temp.empty())
         return;
-    if (::rename(m_temp.c_str(), m_final.c_str()) != 0)
-        createError(errno);
+    if (const platform::ErrorCode err = platform::replaceFile(m_temp, m_final))
+        createError(err);
     m_temp.clear();
-    // Make the rename itself durable; the data is safe either way.
-    const Fd dir(::open(folderPart(m_final).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
-        (void)::fsync(dir.get());
+    // Make the replace itself durable; the data is safe either way.
+    platform::syncFolder(folderPart(m_final));
 }
 
 void writeFileSafely(const std::string &target, std::string_view bytes)

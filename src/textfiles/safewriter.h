@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-// Writes all of `bytes` to `fd`, resuming after short writes and EINTR.
-// Returns 0, or the errno of the write that failed (EIO when one wrote nothing).
+// Writes all of `bytes` to `fd`, resuming after short writes and interrupted
+// calls. Returns 0, or the system's error of the write that failed (EIO on
+// Linux when one wrote nothing).
 int writeAll(int fd, std::string_view bytes);
 
 class SafeFileWriter {
@@ -34,7 +35,7 @@ public:
     // fails, EFCreateError when the rename does.
     void commit();
 
-    // The errno behind the last EWriteError, for callers that name the cause.
+    // The system's error behind the last EWriteError, for callers that name the cause.
     int failure() const { return m_failure; }
 
 private:

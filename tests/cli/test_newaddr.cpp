@@ -1,6 +1,7 @@
 #include "cli/newaddr.h"
 
 #include "core/extraction.h"
+#include "reference/gbk_item_key.h"
 #include "reference/line_rules.h"
 #include "reference/regex_item_key.h"
 #include "support/child.h"
@@ -167,6 +168,9 @@ TEST(Newaddr, UsageAndExitCodes)
         {{latest, previous, "-o"}, 2, "", "选项 -o 后面缺少文件名"},
         {{latest, previous, "-o", "a", "--output=b"}, 2, "", "只能给一次"},
         {{latest, previous, "--output="}, 2, "", "不能为空"},
+        {{"--code-page", "1252", latest, previous}, 2, "", "不支持的代码页：1252"},
+        {{"--code-page=gbk", latest, previous}, 2, "", "不支持的代码页：gbk"},
+        {{latest, previous, "--code-page"}, 2, "", "选项 --code-page 后面缺少代码页编号"},
         {{dir.path("missing.txt"), previous}, 1, "",
          "newaddr：读取失败：Cannot open file \"" + dir.path("missing.txt") + "\". No such file or directory\n"},
         {{latest, previous, dir.path("missing.txt")}, 1, "",
@@ -198,7 +202,7 @@ TEST(Newaddr, UsageAndExitCodes)
         const CliRun run = runCli({help, "-x"});
         EXPECT_EQ(run.code, 0);
         EXPECT_EQ(run.out.rfind("用法：newaddr [选项] 最新文件 上次文件...\n", 0), 0u);
-        for (const char *option : {"--output", "--lf", "--unique", "--quiet", "--version", "history/*.txt"}) {
+        for (const char *option : {"--output", "--lf", "--unique", "--quiet", "--version", "--code-page", "history/*.txt"}) {
             EXPECT_NE(run.out.find(option), std::string::npos) << option;
         }
     }
@@ -235,6 +239,42 @@ TEST(Newaddr, MatchesTheWindowOnSharedFixtures)
         const CliRun toStdout = runCli({"-q", dir.path("latest.txt"), dir.path("previous.txt")});
         EXPECT_EQ(toStdout.out, window.result) << "fixture " << i;
     }
+}
+
+// In GBK "\xb5i" is one character, so its line has no key; in UTF-8 the same
+// bytes hold "id=". Long keys take another path through the key set.
+TEST(Newaddr, FollowsGbkCharactersWithTheCodePageOption)
+{
+    TempDir dir;
+    const std::string longKey = "1234567890123456789012";
+    writeBytes(dir.path("latest"), "\xb5id=5\r\n\xb1\xa6id=5\r\n\xb5id=" + longKey + "\r\nx?id=7\r\n");
+    writeBytes(dir.path("previous"), "p?id=5\r\nq?id=" + longKey + "\r\n");
+    const std::string gbkNew = "\xb5id=5\r\n\xb5id=" + longKey + "\r\nx?id=7\r\n";
+    const struct {
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        {{"--code-page", "936"}, gbkNew},
+        {{"--code-page=936", "--unique"}, "\xb5id=5\r\nx?id=7\r\n"}, // the two empty keys are one
+        {{"--code-page", "65001"}, "x?id=7\r\n"},
+        {{}, "x?id=7\r\n"}, // UTF-8 on this system
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-q", dir.path("latest"), dir.path("previous")});
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out, c.out) << testing::PrintToString(c.options);
+    }
+    // The same, worked out with the reference that cuts lines into characters first.
+    std::set<std::string> keys;
+    for (const std::string &line : referenceLines(readBytes(dir.path("previous"))))
+        keys.insert(gbkreference::itemKey(line));
+    std::string model;
+    for (const std::string &line : referenceLines(readBytes(dir.path("latest"))))
+        if (!keys.count(gbkreference::itemKey(line)))
+            model += line + "\r\n";
+    EXPECT_EQ(model, gbkNew);
 }
 
 TEST(Newaddr, ReadsEitherFileFromStandardInput)

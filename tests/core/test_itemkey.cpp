@@ -1,7 +1,10 @@
 #include "core/itemkey.h"
 
+#include "reference/gbk_item_key.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -78,6 +81,56 @@ TEST(ForEachKeyRun, RunsAreViewsIntoTheLine)
     EXPECT_EQ(runs[0], "12");
     EXPECT_EQ(runs[1], "045");
     EXPECT_EQ(runs[1].data(), line.data() + 15);
+}
+
+} // namespace
+
+namespace {
+
+// GBK: "\xb5" + "i" is one character (a trail byte can be "i" or "d"), so it
+// starts no "id="; the same bytes in UTF-8 do.
+TEST(ItemKeyInGbk, TrailBytesAreNeverLetters)
+{
+    struct Case {
+        std::string line;
+        std::string gbk;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"\xb5id=5", "", "5"},                         // the trail byte is the "i"
+        {"\xb5\xb5id=5", "5", "5"},                    // a whole character, then "id="
+        {"\xb5\xb5\xb5id=5", "", "5"},                 // three lead-range bytes: the third takes "i"
+        {"a\xb1\xa6\xb1\xb4id=42", "42", "42"},       // GBK text before the key
+        {"\xb1i\xb1\xb4?id=42&\xb1id=7", "42", "427"}, // the second "i" belongs to \xb1
+        {"\xb5" "5id=6", "6", "6"},                    // an invalid pair: "5" is no trail byte
+        {"\xb5\x7fid=6", "6", "6"},                    // 0x7f neither
+        {"\xff" "id=6", "6", "6"},                     // 0xff is no lead byte
+        {"\x80id=6", "6", "6"},                        // nor 0x80
+        {"id=\xb5" "1", "", ""},                        // no digit after "="
+        {"id=1\xb5id=2", "1", "12"},
+        {std::string("\xb5\0id=5", 6), "", ""},         // the NUL ends the text
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.line));
+        EXPECT_EQ(gbkreference::itemKey(c.line), c.gbk);
+        EXPECT_EQ(ExtractMatches(c.line, kItemKeyPattern, kItemKeyTemplate, codepage::kGbk), c.gbk);
+        EXPECT_EQ(ExtractMatches(c.line, kItemKeyPattern, kItemKeyTemplate), c.utf8);
+    }
+}
+
+// Random lines of the bytes that matter, held against the reference that cuts
+// the line into characters first.
+TEST(ItemKeyInGbk, AgreesWithDecodingFirst)
+{
+    const char alphabet[] = {'i', 'd', '=', '1', '2', 'x', '\x81', '\xb5', '\xfe', '\x40', '\x7f', '\x80', '\xff', ' '};
+    std::mt19937 rng(20);
+    for (int n = 0; n < 20000; ++n) {
+        std::string line(rng() % 16, ' ');
+        for (char &c : line)
+            c = alphabet[rng() % sizeof alphabet];
+        ASSERT_EQ(ExtractMatches(line, kItemKeyPattern, kItemKeyTemplate, codepage::kGbk), gbkreference::itemKey(line))
+            << ::testing::PrintToString(line);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Sets itself up as the mains do, then reports what a program it started would
-// inherit, whether it runs with the huge-page setting, and the SIGXFSZ handling.
+// inherit, whether it runs with the huge-page setting, the SIGXFSZ handling and
+// the process name that pgrep matches.
 #include "process/setup.h"
 
 #include <csignal>
@@ -20,8 +21,10 @@ int main(int, char **argv)
     const bool marker = std::getenv("NEWADDR_HUGEPAGE_RESTART") != nullptr;
     struct sigaction action {};
     sigaction(SIGXFSZ, nullptr, &action);
-    std::printf("hugepages=%d tunables=%s marker=%d sigxfsz=%s\n", hugePages ? 1 : 0,
+    std::string name;
+    std::getline(std::ifstream("/proc/self/comm"), name);
+    std::printf("hugepages=%d tunables=%s marker=%d sigxfsz=%s comm=%s\n", hugePages ? 1 : 0,
                 tunables ? tunables : "(unset)", marker ? 1 : 0,
-                action.sa_handler == SIG_IGN ? "ignored" : "default");
+                action.sa_handler == SIG_IGN ? "ignored" : "default", name.c_str());
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "process/setup.h"
+#include "process/posix/hugepages.h"
 
 #include <gtest/gtest.h>
 
@@ -54,12 +54,12 @@ std::string probe(const std::string &environment)
 TEST(ProcessSetUp, RestartsWithHugePagesAndLeavesTheEnvironmentAsItFoundIt)
 {
     EXPECT_EQ(probe("-u GLIBC_TUNABLES"),
-              "hugepages=1 tunables=(unset) marker=0 sigxfsz=ignored\n");
+              "hugepages=1 tunables=(unset) marker=0 sigxfsz=ignored comm=setup_probe\n");
     EXPECT_EQ(probe("GLIBC_TUNABLES=glibc.malloc.arena_max=2"),
-              "hugepages=1 tunables=glibc.malloc.arena_max=2 marker=0 sigxfsz=ignored\n");
+              "hugepages=1 tunables=glibc.malloc.arena_max=2 marker=0 sigxfsz=ignored comm=setup_probe\n");
     // The documented way to turn it off: no restart, nothing changed.
     EXPECT_EQ(probe("GLIBC_TUNABLES=glibc.malloc.hugetlb=0"),
-              "hugepages=0 tunables=glibc.malloc.hugetlb=0 marker=0 sigxfsz=ignored\n");
+              "hugepages=0 tunables=glibc.malloc.hugetlb=0 marker=0 sigxfsz=ignored comm=setup_probe\n");
 }
 
 } // namespace

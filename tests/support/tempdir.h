@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,19 @@ class TempDir {
 public:
     TempDir()
     {
+#ifdef _WIN32
+        // No mkdtemp on Windows: a random name in the user's temporary folder,
+        // which create_directory refuses to share.
+        namespace fs = std::filesystem;
+        std::random_device random;
+        for (int attempt = 0; m_path.empty() && attempt < 100; ++attempt) {
+            const fs::path path = fs::temp_directory_path() / ("newaddr-test-" + std::to_string(random()));
+            if (fs::create_directory(path))
+                m_path = path.u8string();
+        }
+        if (m_path.empty())
+            throw std::runtime_error("no temporary folder");
+#else
         const char *base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/newaddr-test-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
@@ -25,6 +39,7 @@ public:
         m_path = pattern;
         // An unprivileged child process must be able to reach files in here.
         ::chmod(m_path.c_str(), 0755);
+#endif
     }
     ~TempDir()
     {

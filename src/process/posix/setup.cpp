@@ -1,8 +1,12 @@
 #include "process/setup.h"
 
+#include "process/posix/hugepages.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -10,7 +14,9 @@ namespace {
 const char kTunables[] = "GLIBC_TUNABLES";
 const char kSetting[] = "glibc.malloc.hugetlb";
 const char kAdded[] = "glibc.malloc.hugetlb=1";
-// Set for the restarted process only, and removed by it at once.
+// Set for the restarted process only, and removed by it at once. Its value is
+// the process name from before the restart: started again through
+// /proc/self/exe, the process would be called "exe", and pgrep would not find it.
 const char kRestarted[] = "NEWADDR_HUGEPAGE_RESTART";
 
 void restoreTunables(const char *restartedWith)
@@ -25,7 +31,9 @@ void restoreTunables(const char *restartedWith)
 
 void restartWithHugePages(char **argv)
 {
-    if (std::getenv(kRestarted)) {
+    if (const char *name = std::getenv(kRestarted)) {
+        if (*name)
+            (void)prctl(PR_SET_NAME, name, 0, 0, 0);
         unsetenv(kRestarted);
         restoreTunables(std::getenv(kTunables));
         return;
@@ -33,7 +41,10 @@ void restartWithHugePages(char **argv)
     const std::optional<std::string> value = hugepages::tunablesForRestart(std::getenv(kTunables));
     if (!value)
         return;
-    if (setenv(kTunables, value->c_str(), 1) == 0 && setenv(kRestarted, "1", 1) == 0)
+    char name[16] = {}; // the kernel's limit, the terminating zero included
+    if (prctl(PR_GET_NAME, name, 0, 0, 0) != 0)
+        name[0] = '\0';
+    if (setenv(kTunables, value->c_str(), 1) == 0 && setenv(kRestarted, name, 1) == 0)
         execv("/proc/self/exe", argv);
     // Could not restart: go on as we are, with the environment as it was.
     unsetenv(kRestarted);
@@ -46,6 +57,11 @@ void setUpProcess(char **argv)
 {
     restartWithHugePages(argv);
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::vector<std::string> programArguments(int argc, char **argv)
+{
+    return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 namespace hugepages {

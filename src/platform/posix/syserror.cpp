@@ -1,0 +1,36 @@
+#include "platform/syserror.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+ErrorCode errorFor(Failure failure)
+{
+    switch (failure) {
+    case Failure::IsFolder:
+        return EISDIR;
+    case Failure::NotOpen:
+        return EBADF;
+    case Failure::NameTaken:
+        return EEXIST;
+    case Failure::EndedEarly:
+    case Failure::WroteNothing:
+        break;
+    }
+    return EIO;
+}
+
+bool isNameTaken(ErrorCode err)
+{
+    return err == EEXIST;
+}
+
+std::string describeError(ErrorCode err)
+{
+    char buffer[256];
+    // The GNU strerror_r returns the text, which need not be in the buffer.
+    return ::strerror_r(err, buffer, sizeof buffer);
+}
+
+} // namespace platform
