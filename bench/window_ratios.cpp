@@ -182,6 +182,23 @@ void printStep(const char *name, const Step &step, const char *yardstickName, do
     info(measure, step.seconds / lines * 1e9, "ns", "growth <=1.3x");
 }
 
+// The size of the long line's row: a line of the size users meet (36 MB)
+// takes minutes today, so the row uses a smaller one.
+constexpr std::size_t kLongLineBytes = 4 * 1024 * 1024;
+
+// Imports `bytes`, written to `name`, into the emptied `pane`, and paints the
+// pane before the step ends: a long line costs most when it is laid out.
+Step importPainted(BenchServices &services, ListPane &pane, const QString &name, const std::string &bytes)
+{
+    std::ofstream(name.toStdString(), std::ios::binary) << bytes;
+    pane.clear();
+    return timeStep(services, [&] {
+        importNamedFile(pane, name, services);
+        pane.repaint();
+        services.processPendingEvents();
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -258,11 +275,23 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // One line of kLongLineBytes, the previous file's first lines joined by
+    // blanks, against the same bytes in their lines, each imported into the
+    // emptied previous pane and then painted.
+    const std::string ordinary = fileBytes(argv[2]).substr(0, kLongLineBytes);
+    std::string joined = ordinary;
+    std::replace(joined.begin(), joined.end(), '\n', ' ');
+    std::replace(joined.begin(), joined.end(), '\r', ' ');
+    const Step ordinaryLines = importPainted(services, *form.mmo2, exportDir.filePath("ordinary.txt"), ordinary);
+    const Step longLine = importPainted(services, *form.mmo2, exportDir.filePath("long.txt"), joined);
+
     printStep("import of the previous file", importPrevious, "raw bulk append", rawPrevious, "<=1.5x", previousLines);
     printStep("import of the latest file", importLatest, "raw bulk append", rawLatest, "<=1.5x", latestLines);
     printStep("extraction", extraction, "newaddr + bulk append", newaddrAndAppend, "<=2x", latestLines);
     printStep("export", exportResult, "", 0, "", resultLines);
     printStep("import into a pane that holds text", importOnto, "", 0, "", previousLines);
+    printStep("import of one line of 4 MiB", longLine, "the same bytes in lines", ordinaryLines.seconds, "<=1.5x",
+              static_cast<double>(std::count(ordinary.begin(), ordinary.end(), '\n')));
     printStep("paste of the previous file", paste, "its import", importPrevious.seconds, "<=1.5x", previousLines);
     row("window peak RSS vs text held in panes", static_cast<double>(rss) / 1024, held / 1048576, "MiB", "<=1.5x");
     return 0;
