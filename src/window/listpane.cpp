@@ -28,7 +28,7 @@ constexpr std::size_t kPastePieceBytes = 4 * 1024 * 1024;
 
 ListPane::ListPane(QWidget *parent) : QsciScintilla(parent)
 {
-    installPlainPaneAccessibleOnce();
+    installPaneAccessibleOnce();
     configure();
 }
 
@@ -36,17 +36,17 @@ ListPane::~ListPane() = default;
 
 void ListPane::configure()
 {
+    // The editor answers its modification notices by counting the characters
+    // up to the change, which would make typing into a long pane cost a walk
+    // over the text before the caret: none are sent, but what the pane's
+    // accessible object asks for while an assistive technology runs.
+    SendScintilla(SCI_SETMODEVENTMASK, 0);
     useUnstyledDocument();
     setEolVisibility(false);
     setWrapMode(WrapNone);
     setMargins(0);
     setAutoIndent(false);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
-    // Modification notices only feed the accessibility object (see above);
-    // without an assistive technology they would make typing into a long pane
-    // cost a walk over the text before the caret.
-    if (!QAccessible::isActive())
-        SendScintilla(SCI_SETMODEVENTMASK, 0);
     // The horizontal range follows the longest line shown, not a fixed width.
     setScrollWidth(1);
     setScrollWidthTracking(true);
@@ -71,6 +71,7 @@ void ListPane::adoptDocument(void *doc)
     SendScintilla(SCI_RELEASEDOCUMENT, 0, doc); // the pane now holds the only reference
     applyDocumentSettings();
     applyReadOnly(); // kept by the document, not the view
+    readyPaneForAssistiveTechnology(*this);
 }
 
 void ListPane::setReadOnly(bool readOnly)

@@ -4,34 +4,419 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
-// The widget's own accessibility object turns every caret move and every edit
-// into a count of the characters from the start of the text, which makes a pane
-// of a million lines stall for most of a second at each repaint after a change.
-// Without an assistive technology running nobody asks for those counts, so the
-// pane then gets a plain accessible; with one running, the full one.
-QAccessibleInterface *plainPaneAccessible(const QString &, QObject *object)
+using Sci = QsciScintillaBase;
+constexpr unsigned long kUtf32 = Sci::SC_LINECHARACTERINDEX_UTF32;
+// An edit larger than this is reported without its text, which a screen
+// reader would not read out anyway.
+constexpr long kLargestReportedEdit = 1024 * 1024;
+
+bool s_active = false;
+AccessibleEventSink s_sink = &QAccessible::updateAccessibility;
+
+long send(const ListPane &pane, unsigned int message, unsigned long wParam = 0, long lParam = 0)
 {
-    if (QAccessible::isActive())
-        return nullptr;
+    return pane.SendScintilla(message, wParam, lParam);
+}
+
+// The length of the UTF-8 character that starts `bytes`, or 0 when it is not
+// a valid one (Scintilla then takes the byte as a character of its own).
+int validUtf8Length(const unsigned char *bytes, long available)
+{
+    const unsigned char lead = bytes[0];
+    const int length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    if (length == 0 || length > available)
+        return 0;
+    for (int i = 1; i < length; ++i)
+        if ((bytes[i] & 0xC0) != 0x80)
+            return 0;
+    // No overlong forms, surrogates or code points past U+10FFFF.
+    if ((lead == 0xE0 && bytes[1] < 0xA0) || (lead == 0xED && bytes[1] > 0x9F) ||
+        (lead == 0xF0 && bytes[1] < 0x90) || (lead == 0xF4 && bytes[1] > 0x8F))
+        return 0;
+    return length;
+}
+
+// The pane's bytes as text, one character for each character Scintilla
+// counts: a byte that is not valid UTF-8 reads as U+FFFD.
+QString decoded(const char *data, long size)
+{
+    QString text;
+    text.reserve(static_cast<qsizetype>(size));
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    for (long at = 0; at < size;) {
+        const int length = validUtf8Length(bytes + at, size - at);
+        if (length == 0) {
+            text += QChar(QChar::ReplacementCharacter);
+            ++at;
+            continue;
+        }
+        text += QString::fromUtf8(data + at, length);
+        at += length;
+    }
+    return text;
+}
+
+QString textOfRange(const ListPane &pane, long from, long to)
+{
+    if (to <= from)
+        return QString();
+    QByteArray bytes(static_cast<qsizetype>(to - from) + 1, Qt::Uninitialized); // and the editor's NUL
+    pane.SendScintilla(Sci::SCI_GETTEXTRANGE, from, to, bytes.data());
+    return decoded(bytes.constData(), to - from);
+}
+
+// Offsets (characters) and positions (bytes) of a pane, through the line
+// index: a line's first offset, then the characters within the line.
+class Offsets {
+public:
+    explicit Offsets(const ListPane &pane) : m_pane(pane)
+    {
+        if ((send(pane, Sci::SCI_GETLINECHARACTERINDEX) & kUtf32) == 0)
+            const_cast<ListPane &>(pane).SendScintilla(Sci::SCI_ALLOCATELINECHARACTERINDEX, kUtf32);
+    }
+
+    long length() const { return send(m_pane, Sci::SCI_GETLENGTH); }
+    long count() const { return offsetOf(length()); }
+
+    long offsetOf(long position) const
+    {
+        const long line = send(m_pane, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+        const long start = send(m_pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        return send(m_pane, Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), kUtf32) +
+               send(m_pane, Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), position);
+    }
+
+    // -1, as the text interface allows, stands for the end.
+    long positionOf(long offset) const
+    {
+        if (offset < 0)
+            return length();
+        const long line = send(m_pane, Sci::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset), kUtf32);
+        const long start = send(m_pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long within = offset - send(m_pane, Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), kUtf32);
+        const long position = send(m_pane, Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), within);
+        return within > 0 && position == 0 ? length() : position;
+    }
+
+private:
+    const ListPane &m_pane;
+};
+
+// The byte range of the unit of `boundary` that holds `position`. Lines take
+// their line break with them; sentences and paragraphs are lines, as a list
+// has no other.
+std::pair<long, long> unitAt(const ListPane &pane, long position, QAccessible::TextBoundaryType boundary)
+{
+    const long length = send(pane, Sci::SCI_GETLENGTH);
+    const auto at = static_cast<unsigned long>(position);
+    switch (boundary) {
+    case QAccessible::CharBoundary:
+        return {position, position < length ? send(pane, Sci::SCI_POSITIONAFTER, at) : position};
+    case QAccessible::WordBoundary:
+        return {send(pane, Sci::SCI_WORDSTARTPOSITION, at, 0), send(pane, Sci::SCI_WORDENDPOSITION, at, 0)};
+    case QAccessible::NoBoundary:
+        return {0, length};
+    default: {
+        const long line = send(pane, Sci::SCI_LINEFROMPOSITION, at);
+        return {send(pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)),
+                std::min(length, send(pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)))};
+    }
+    }
+}
+
+class PaneAccessible : public QAccessibleWidget,
+                       public QAccessibleTextInterface,
+                       public QAccessibleEditableTextInterface {
+public:
+    explicit PaneAccessible(ListPane *pane) : QAccessibleWidget(pane, QAccessible::EditableText) {}
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.multiLine = true;
+        s.selectableText = true;
+        s.readOnly = pane().isReadOnly();
+        s.editable = !s.readOnly;
+        return s;
+    }
+
+    // Text
+    void selection(int index, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (index != 0 || selectionCount() == 0)
+            return;
+        const Offsets offsets(pane());
+        *startOffset = static_cast<int>(offsets.offsetOf(send(pane(), Sci::SCI_GETSELECTIONSTART)));
+        *endOffset = static_cast<int>(offsets.offsetOf(send(pane(), Sci::SCI_GETSELECTIONEND)));
+    }
+    int selectionCount() const override
+    {
+        return send(pane(), Sci::SCI_GETSELECTIONSTART) == send(pane(), Sci::SCI_GETSELECTIONEND) ? 0 : 1;
+    }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            pane().SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(send(pane(), Sci::SCI_GETCURRENTPOS)));
+    }
+    void setSelection(int index, int startOffset, int endOffset) override
+    {
+        if (index != 0)
+            return;
+        const Offsets offsets(pane());
+        pane().SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(offsets.positionOf(startOffset)),
+                             offsets.positionOf(endOffset));
+    }
+    int cursorPosition() const override
+    {
+        return static_cast<int>(Offsets(pane()).offsetOf(send(pane(), Sci::SCI_GETCURRENTPOS)));
+    }
+    void setCursorPosition(int offset) override
+    {
+        pane().SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(Offsets(pane()).positionOf(offset)));
+    }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const Offsets offsets(pane());
+        return textOfRange(pane(), offsets.positionOf(startOffset), offsets.positionOf(endOffset));
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                         int *endOffset) const override
+    {
+        const Offsets offsets(pane());
+        return unitText(offsets, unitAt(pane(), offsets.positionOf(offset), boundary), startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                             int *endOffset) const override
+    {
+        const Offsets offsets(pane());
+        const long start = unitAt(pane(), offsets.positionOf(offset), boundary).first;
+        if (start == 0 || boundary == QAccessible::NoBoundary)
+            return unitText(offsets, {start, start}, startOffset, endOffset);
+        const long before = send(pane(), Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(start));
+        return unitText(offsets, unitAt(pane(), before, boundary), startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                            int *endOffset) const override
+    {
+        const Offsets offsets(pane());
+        const long end = unitAt(pane(), offsets.positionOf(offset), boundary).second;
+        if (end >= offsets.length() || boundary == QAccessible::NoBoundary)
+            return unitText(offsets, {end, end}, startOffset, endOffset);
+        return unitText(offsets, unitAt(pane(), end, boundary), startOffset, endOffset);
+    }
+    int characterCount() const override { return static_cast<int>(Offsets(pane()).count()); }
+    QRect characterRect(int offset) const override
+    {
+        const auto position = static_cast<unsigned long>(Offsets(pane()).positionOf(offset));
+        const QPoint topLeft(static_cast<int>(send(pane(), Sci::SCI_POINTXFROMPOSITION, 0, static_cast<long>(position))),
+                             static_cast<int>(send(pane(), Sci::SCI_POINTYFROMPOSITION, 0, static_cast<long>(position))));
+        const long after = send(pane(), Sci::SCI_POSITIONAFTER, position);
+        const int width = std::max(1, static_cast<int>(send(pane(), Sci::SCI_POINTXFROMPOSITION, 0, after)) - topLeft.x());
+        const int height = static_cast<int>(send(pane(), Sci::SCI_TEXTHEIGHT, static_cast<unsigned long>(send(pane(), Sci::SCI_LINEFROMPOSITION, position))));
+        return QRect(pane().viewport()->mapToGlobal(topLeft), QSize(width, height));
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint local = pane().viewport()->mapFromGlobal(point);
+        const long position = send(pane(), Sci::SCI_CHARPOSITIONFROMPOINTCLOSE, static_cast<unsigned long>(local.x()), local.y());
+        return position < 0 ? -1 : static_cast<int>(Offsets(pane()).offsetOf(position));
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        const Offsets offsets(pane());
+        pane().SendScintilla(Sci::SCI_SCROLLRANGE, static_cast<unsigned long>(offsets.positionOf(endIndex)),
+                             offsets.positionOf(startIndex));
+    }
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        // One plain run: the pane has no styles.
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return QString();
+    }
+
+    // Editable text, as the user's own edits: refused while the pane is read-only.
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        if (pane().isReadOnly())
+            return;
+        const Offsets offsets(pane());
+        const QByteArray bytes = ListPane::withCrLfBreaks(text.toUtf8());
+        pane().SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(offsets.positionOf(startOffset)),
+                             offsets.positionOf(endOffset));
+        pane().SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    }
+
+private:
+    ListPane &pane() const { return *static_cast<ListPane *>(widget()); }
+
+    QString unitText(const Offsets &offsets, std::pair<long, long> range, int *startOffset, int *endOffset) const
+    {
+        *startOffset = static_cast<int>(offsets.offsetOf(range.first));
+        *endOffset = static_cast<int>(offsets.offsetOf(range.second));
+        return textOfRange(pane(), range.first, range.second);
+    }
+};
+
+// Sends the events a screen reader follows for one pane: each insertion and
+// deletion the user makes, and each move of the caret or the selection. The
+// editor reports an edit before it happens (the only report that does not
+// make it count the characters from the start of the text): a deletion is
+// told at once, with its text still there; an insertion once it is in, at the
+// next report or repaint.
+class PaneEvents : public QObject {
+public:
+    static constexpr char kName[] = "paneAccessibleEvents";
+
+    explicit PaneEvents(ListPane &pane) : QObject(&pane), m_pane(pane)
+    {
+        setObjectName(QLatin1String(kName));
+        connect(&pane, &QsciScintillaBase::SCN_MODIFIED, this, &PaneEvents::modified);
+        connect(&pane, &QsciScintillaBase::SCN_UPDATEUI, this, &PaneEvents::updated);
+    }
+
+private:
+    void modified(int position, int type, const char *, int length)
+    {
+        if (!s_active || (type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)) == 0)
+            return;
+        reportInsertion(); // the one before is complete now
+        const Offsets offsets(m_pane);
+        const int offset = static_cast<int>(offsets.offsetOf(position));
+        if (type & Sci::SC_MOD_BEFOREINSERT) {
+            // The inserted text is not told before it is in.
+            m_insertion = {position, length, offset};
+            return;
+        }
+        QAccessibleTextRemoveEvent event(&m_pane, offset, editText(position, length));
+        s_sink(&event);
+    }
+
+    void reportInsertion()
+    {
+        if (m_insertion.length == 0)
+            return;
+        const Insertion done = std::exchange(m_insertion, Insertion());
+        QAccessibleTextInsertEvent event(&m_pane, done.offset, editText(done.position, done.length));
+        s_sink(&event);
+    }
+
+    QString editText(long position, long length) const
+    {
+        return length <= kLargestReportedEdit ? textOfRange(m_pane, position, position + length) : QString();
+    }
+
+    void updated(int what)
+    {
+        if (!s_active || (what & (Sci::SC_UPDATE_SELECTION | Sci::SC_UPDATE_CONTENT)) == 0)
+            return;
+        reportInsertion();
+        const Offsets offsets(m_pane);
+        const long caret = offsets.offsetOf(send(m_pane, Sci::SCI_GETCURRENTPOS));
+        if (caret != m_caret) {
+            m_caret = caret;
+            QAccessibleTextCursorEvent event(&m_pane, static_cast<int>(caret));
+            s_sink(&event);
+        }
+        const long from = send(m_pane, Sci::SCI_GETSELECTIONSTART);
+        const long to = send(m_pane, Sci::SCI_GETSELECTIONEND);
+        if (from != to) {
+            QAccessibleTextSelectionEvent event(&m_pane, static_cast<int>(offsets.offsetOf(from)),
+                                                static_cast<int>(offsets.offsetOf(to)));
+            s_sink(&event);
+        }
+    }
+
+    struct Insertion {
+        long position = 0;
+        long length = 0;
+        int offset = 0;
+    };
+
+    ListPane &m_pane;
+    long m_caret = -1;
+    Insertion m_insertion; // told once it is in
+};
+
+QAccessibleInterface *paneAccessible(const QString &, QObject *object)
+{
     if (auto *pane = qobject_cast<ListPane *>(object))
-        return new QAccessibleWidget(pane, QAccessible::EditableText);
+        return new PaneAccessible(pane);
     return nullptr;
 }
 
+// Readies every pane once an assistive technology starts after the window.
+class ReadyPanesOnActivation : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override
+    {
+        s_active = active;
+        if (!active)
+            return;
+        for (QWidget *widget : QApplication::allWidgets())
+            if (auto *pane = qobject_cast<ListPane *>(widget))
+                readyPaneForAssistiveTechnology(*pane);
+    }
+};
+
 } // namespace
 
-// Qt asks the factories for the pane's own class before its base classes, and
-// the editor's factory answers only for its base class, so this one decides for
-// every pane whenever it was installed. Installed by the first pane, so that
-// only a process that makes panes carries it.
-void installPlainPaneAccessibleOnce()
+// Qt asks the factories for the pane's own class before its base classes, so
+// this one answers for every pane, in place of the editor's own accessible,
+// which counts the characters from the start of the text at every caret move
+// and edit. Installed by the first pane, so that only a process that makes
+// panes carries it.
+void installPaneAccessibleOnce()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(plainPaneAccessible);
+        s_active = QAccessible::isActive();
+        QAccessible::installFactory(paneAccessible);
+        static ReadyPanesOnActivation observer;
+        QAccessible::installActivationObserver(&observer);
         return true;
     }();
     (void)installed;
+}
+
+bool assistiveTechnologyActive()
+{
+    return s_active;
+}
+
+AccessibleEventSink setAccessibleEventSink(AccessibleEventSink sink)
+{
+    return std::exchange(s_sink, sink);
+}
+
+void readyPaneForAssistiveTechnology(ListPane &pane)
+{
+    if (!s_active)
+        return;
+    const Offsets allocated(pane); // the line index of the pane's document
+    (void)allocated;
+    // Only the reports made before an edit: the editor answers the others by
+    // counting the characters from the start of the text.
+    pane.SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE));
+    if (!pane.findChild<QObject *>(QLatin1String(PaneEvents::kName), Qt::FindDirectChildrenOnly))
+        new PaneEvents(pane);
 }

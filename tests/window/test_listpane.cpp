@@ -73,18 +73,6 @@ TEST(ListPane, IsAPlainCrLfMemo)
               QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
 }
 
-TEST(ListPane, WithoutAnAssistiveTechnologyItsAccessibleCountsNoCharacters)
-{
-    ASSERT_FALSE(QAccessible::isActive());
-    ListPane pane;
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&pane);
-    ASSERT_NE(accessible, nullptr);
-    EXPECT_EQ(accessible->object(), &pane);
-    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
-    // The editor's own one is a text interface, which counts characters.
-    EXPECT_EQ(accessible->textInterface(), nullptr);
-}
-
 TEST(ListPane, FollowsTheLineRulesOfTheCore)
 {
     ListPane pane;

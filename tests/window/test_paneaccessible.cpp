@@ -1,0 +1,171 @@
+#include "window/paneaccessible.h"
+
+#include "support/panes.h"
+#include "window/listpane.h"
+
+#include <QAccessible>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// Three lines: Chinese, one with a byte that is not UTF-8, and a character
+// beyond the basic plane (four bytes, one character, as AT-SPI counts).
+const std::string kText = "第一行\r\nab\xff" "cd\r\n\xf0\x9d\x84\x9ex";
+
+// The events a screen reader would get, while an assistive technology is
+// taken to run (as Qt's bridge reports one); ends it again when it goes.
+class ScreenReader {
+public:
+    ScreenReader()
+    {
+        s_events = &m_events;
+        m_previous = setAccessibleEventSink(&ScreenReader::note);
+        QAccessible::setActive(true);
+    }
+    ~ScreenReader()
+    {
+        QAccessible::setActive(false);
+        setAccessibleEventSink(m_previous);
+        s_events = nullptr;
+    }
+    // "insert 3 Z", "remove 2 b", "caret 4", one for each event about `pane`.
+    std::vector<std::string> eventsAbout(QObject *pane) const
+    {
+        std::vector<std::string> seen;
+        for (const auto &[object, text] : m_events)
+            if (object == pane)
+                seen.push_back(text);
+        return seen;
+    }
+    void forget() { m_events.clear(); }
+
+private:
+    static void note(QAccessibleEvent *event)
+    {
+        std::string text;
+        switch (event->type()) {
+        case QAccessible::TextInserted: {
+            auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
+            text = "insert " + std::to_string(e->changePosition()) + " " + e->textInserted().toStdString();
+            break;
+        }
+        case QAccessible::TextRemoved: {
+            auto *e = static_cast<QAccessibleTextRemoveEvent *>(event);
+            text = "remove " + std::to_string(e->changePosition()) + " " + e->textRemoved().toStdString();
+            break;
+        }
+        case QAccessible::TextCaretMoved:
+            text = "caret " + std::to_string(static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition());
+            break;
+        default:
+            return;
+        }
+        s_events->emplace_back(event->object(), text);
+    }
+
+    static inline std::vector<std::pair<QObject *, std::string>> *s_events = nullptr;
+    std::vector<std::pair<QObject *, std::string>> m_events;
+    AccessibleEventSink m_previous = nullptr;
+};
+
+QAccessibleTextInterface *textOf(ListPane &pane)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&pane);
+    return accessible ? accessible->textInterface() : nullptr;
+}
+
+// The text at `offset` by `boundary`, with its offsets: "[start,end) text".
+std::string at(QAccessibleTextInterface &text, int offset, QAccessible::TextBoundaryType boundary)
+{
+    int start = -1;
+    int end = -1;
+    const QString found = text.textAtOffset(offset, boundary, &start, &end);
+    return "[" + std::to_string(start) + "," + std::to_string(end) + ") " + found.toStdString();
+}
+
+// Without an assistive technology the pane pays nothing for one: no line
+// index, no modification notices, which the editor would answer by counting
+// characters.
+TEST(PaneAccessible, WithoutAnAssistiveTechnologyThePaneKeepsNoIndexAndSendsNoNotices)
+{
+    ASSERT_FALSE(assistiveTechnologyActive());
+    ListPane pane;
+    pane.append(kText);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&pane)->role(), QAccessible::EditableText);
+    EXPECT_EQ(pane.SendScintilla(Sci::SCI_GETMODEVENTMASK), 0);
+    EXPECT_EQ(pane.SendScintilla(Sci::SCI_GETLINECHARACTERINDEX), Sci::SC_LINECHARACTERINDEX_NONE);
+}
+
+// Offsets are characters, not bytes, on the pane's first document and on the
+// one an import built on another thread, and whether the screen reader came
+// before the pane or after it.
+TEST(PaneAccessible, OffsetsCountCharactersOnEveryDocumentThePaneShows)
+{
+    ListPane before; // made before the screen reader starts
+    ScreenReader reader;
+    ListPane after;
+    for (ListPane *pane : {&before, &after}) {
+        for (const bool madeAside : {false, true}) {
+            pane->clear();
+            if (madeAside) {
+                // A new buffer, made on another thread, replaces the document.
+                pane->setReserveInBackground([] {}, [] { return std::size_t(0); });
+                pane->reserve(kText.size());
+            }
+            pane->append(kText);
+            QAccessibleTextInterface *text = textOf(*pane);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->characterCount(), 3 + 2 + 5 + 2 + 2 + 2); // the append ends the last line
+            EXPECT_EQ(text->text(0, 3), QStringLiteral("第一行"));
+            EXPECT_EQ(at(*text, 7, QAccessible::LineBoundary), "[5,12) ab\xef\xbf\xbd" "cd\r\n");
+            EXPECT_EQ(at(*text, 7, QAccessible::CharBoundary), "[7,8) \xef\xbf\xbd");
+            EXPECT_EQ(at(*text, 12, QAccessible::CharBoundary), "[12,13) \xf0\x9d\x84\x9e");
+            EXPECT_EQ(at(*text, 13, QAccessible::LineBoundary), "[12,16) \xf0\x9d\x84\x9ex\r\n");
+            text->setCursorPosition(13);
+            EXPECT_EQ(pane->SendScintilla(Sci::SCI_GETCURRENTPOS), static_cast<long>(kText.size()) - 1);
+            EXPECT_EQ(text->cursorPosition(), 13);
+            text->setSelection(0, 1, 3);
+            int start = 0;
+            int end = 0;
+            text->selection(0, &start, &end);
+            EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 3));
+        }
+    }
+}
+
+// Each edit the user makes is one event with its place and text, and the
+// caret's move one more; a command's change is none.
+TEST(PaneAccessible, TypingAndDeletingAreHeardWithTheirCharacterOffsets)
+{
+    ScreenReader reader;
+    ListPane pane;
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    pane.append(kText);
+    pane.append(addressLines(3));
+    reader.forget();
+    // Each action, then the repaint that reports where the caret went.
+    const auto settle = [] { QTest::qWait(20); };
+    textOf(pane)->setCursorPosition(3); // after 第一行
+    settle();
+    QTest::keyClicks(&pane, "Z");
+    settle();
+    QTest::keyClick(&pane, Qt::Key_Backspace);
+    settle();
+    QTest::keyClick(&pane, Qt::Key_Backspace);
+    settle();
+
+    const std::vector<std::string> expected = {"caret 3",  "insert 3 Z", "caret 4",
+                                               "remove 3 Z", "caret 3",  "remove 2 行", "caret 2"};
+    EXPECT_EQ(reader.eventsAbout(&pane), expected);
+    EXPECT_EQ(textOf(pane)->text(0, 3), QStringLiteral("第一\r"));
+}
+
+} // namespace
