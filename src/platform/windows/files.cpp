@@ -50,6 +50,22 @@ HANDLE create(const std::string &name, DWORD access, DWORD share, DWORD disposit
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// A device (NUL, CON, COM1) has no attributes, but it is there when it opens:
+// then it is neither a file nor a folder. Otherwise the error of the attributes.
+ErrorCode describeDevice(const std::string &name, FileInfo &info)
+{
+    const ErrorCode err = lastError();
+    const HANDLE device = create(name, 0, kShareAll, OPEN_EXISTING);
+    if (device == INVALID_HANDLE_VALUE)
+        return err;
+    const bool isDevice = GetFileType(device) != FILE_TYPE_DISK;
+    CloseHandle(device);
+    if (!isDevice)
+        return err;
+    info = FileInfo();
+    return 0;
+}
+
 } // namespace
 
 int openForReading(const std::string &name, ErrorCode &err)
@@ -59,8 +75,15 @@ int openForReading(const std::string &name, ErrorCode &err)
 
 int openForWriting(const std::string &name, bool truncate, ErrorCode &err)
 {
-    return adopt(create(name, GENERIC_WRITE, FILE_SHARE_READ, truncate ? TRUNCATE_EXISTING : OPEN_EXISTING),
-                 _O_WRONLY, err);
+    const HANDLE handle = create(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+    // A device (NUL, CON) cannot be emptied; a file on disk is.
+    if (handle != INVALID_HANDLE_VALUE && truncate && GetFileType(handle) == FILE_TYPE_DISK &&
+        !SetEndOfFile(handle)) {
+        err = lastError();
+        CloseHandle(handle);
+        return -1;
+    }
+    return adopt(handle, _O_WRONLY, err);
 }
 
 int createNew(const std::string &name, ErrorCode &err)
@@ -101,7 +124,7 @@ ErrorCode describeName(const std::string &name, FileInfo &info)
 {
     WIN32_FILE_ATTRIBUTE_DATA about;
     if (!GetFileAttributesExW(widen(name).c_str(), GetFileExInfoStandard, &about))
-        return lastError();
+        return describeDevice(name, info);
     info = FileInfo();
     info.isFolder = (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info.isRegular = !info.isFolder;

@@ -3,6 +3,8 @@
 // are UTF-8 bytes. The program itself is held against the Linux build byte for
 // byte by scripts/test-windows.
 #include "cli/newaddr.h"
+
+#include "cli/clirun.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "support/filebytes.h"
@@ -20,34 +22,12 @@
 
 namespace {
 
-struct CliRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-
-// Runs the command in this process, standard output and error caught in files.
-CliRun runCli(const std::vector<std::string> &args)
-{
-    TempDir streams;
-    writeFileSafely(streams.path("in"), "");
-    platform::ErrorCode err = 0;
-    CliStreams fds;
-    fds.in = platform::openForReading(streams.path("in"), err);
-    fds.out = platform::createNew(streams.path("out"), err);
-    fds.err = platform::createNew(streams.path("err"), err);
-    const int code = runNewaddr(args, fds);
-    for (const int fd : {fds.in, fds.out, fds.err})
-        platform::closeFile(fd);
-    return {code, readThroughReader(streams.path("out")), readThroughReader(streams.path("err"))};
-}
-
 // The scripts that run these tests set a Chinese and an English locale in turn.
 TEST(NewaddrOnWindows, TheCodePageIsTheSystems)
 {
-    if (const char *expected = std::getenv("NEWADDR_TEST_CODE_PAGE"))
+    if (const char *expected = std::getenv("NEWADDR_TEST_CODE_PAGE")) {
         EXPECT_EQ(platform::ansiCodePage(), static_cast<unsigned>(std::atoi(expected)));
+    }
     TempDir dir;
     writeFileSafely(dir.path("latest"), "\xb5id=5\r\nx?id=7\r\n");
     writeFileSafely(dir.path("previous"), "p?id=5\r\n");

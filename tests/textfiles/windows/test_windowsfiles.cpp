@@ -96,6 +96,23 @@ TEST(WindowsFiles, ReplacesAnExistingFileAndMakesFoldersBelowTheDrive)
     EXPECT_EQ(readThroughReader(deep + "x.txt"), "x");
 }
 
+// Another program holds the old file open without letting it be deleted, as an
+// editor may: the replace fails after everything was written, and the old file
+// stays whole with nothing left beside it.
+TEST(WindowsFiles, AFailedReplaceKeepsTheOldFile)
+{
+    TempDir dir;
+    const std::string name = dir.path("held.txt");
+    put(name, "old");
+    const HANDLE held = CreateFileW(std::filesystem::u8path(name).wstring().c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_THROW(put(name, "new"), EFCreateError);
+    CloseHandle(held);
+    EXPECT_EQ(readThroughReader(name), "old");
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"held.txt"}));
+}
+
 TEST(WindowsFiles, ChineseNamesWork)
 {
     TempDir dir;
