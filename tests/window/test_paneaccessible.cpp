@@ -26,6 +26,7 @@ public:
     ScreenReader()
     {
         s_events = &m_events;
+        installPaneAccessibleOnce(); // so that the panes hear the start
         m_previous = setAccessibleEventSink(&ScreenReader::note);
         QAccessible::setActive(true);
     }
