@@ -16,7 +16,7 @@ SetCompressor /SOLID lzma
 !define PRODUCT "提取最新宝贝地址"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\newaddresses"
 
-Name "${PRODUCT}"
+Name "${PRODUCT} ${VERSION}"
 Caption "${PRODUCT} ${VERSION} 安装"
 UninstallCaption "${PRODUCT} ${VERSION} 卸载"
 BrandingText "${PRODUCT} ${VERSION}"
