@@ -12,3 +12,4 @@ add_subdirectory(${googletest_source} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FRO
 add_subdirectory(tests/core)
 add_subdirectory(tests/textfiles)
 add_subdirectory(tests/cli)
+add_subdirectory(tests/window/windows)

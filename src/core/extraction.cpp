@@ -192,7 +192,7 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
     EventPacer pacer(options, previousBytes + 2 * latestBytes);
     pacer.run();
 
-    AddressJudge judge;
+    AddressJudge judge(false, options.codePage);
     gatherPreviousKeys(judge, previous.textView(), pacer);
     pacer.at(previousBytes);
     const Verdicts verdicts = judgeLatest(judge, latest.textView(), previousBytes, pacer);

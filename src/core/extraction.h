@@ -29,6 +29,8 @@ struct ExtractionOptions {
     // `done` of `total` bytes read (the previous list once, the latest list
     // twice: judged, then appended). May be empty.
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+    // The code page the lists' text is in, whose characters the key scan follows.
+    CodePage codePage = codepage::kUtf8;
 };
 
 // Runs the extraction. Returns nothing, and changes nothing, when the latest list

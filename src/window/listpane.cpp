@@ -4,6 +4,7 @@
 #include "window/paneaccessible.h"
 #include "window/panedrop.h"
 #include "window/paneeditmenu.h"
+#include "window/scintilladirect.h"
 #include "window/unrecordedchange.h"
 
 #include <QAccessible>
@@ -61,8 +62,7 @@ void ListPane::useUnstyledDocument()
 {
     // A pane needs no styling: a document without style bytes halves the cost
     // of a large append.
-    adoptDocument(reinterpret_cast<void *>(
-        SendScintilla(SCI_CREATEDOCUMENT, 0, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE))));
+    adoptDocument(ScintillaDirect(*this).sendForPointer(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE));
 }
 
 void ListPane::adoptDocument(void *doc)

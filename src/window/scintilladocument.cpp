@@ -38,29 +38,18 @@ void *Loader::intoDocument()
     return std::exchange(m_loader, nullptr)->ConvertToDocument();
 }
 
-DocumentMaker::DocumentMaker() : m_editor(std::make_unique<QsciScintillaBase>())
-{
-    m_direct = reinterpret_cast<long (*)(long, unsigned int, unsigned long, long)>(
-        m_editor->SendScintilla(QsciScintillaBase::SCI_GETDIRECTFUNCTION));
-    m_editorPointer = m_editor->SendScintilla(QsciScintillaBase::SCI_GETDIRECTPOINTER);
-}
+DocumentMaker::DocumentMaker() : m_editor(std::make_unique<QsciScintillaBase>()), m_direct(*m_editor) {}
 
 DocumentMaker::~DocumentMaker() = default;
-
-long DocumentMaker::send(unsigned int message, unsigned long wParam, long lParam)
-{
-    return m_direct(m_editorPointer, message, wParam, lParam);
-}
 
 Loader DocumentMaker::make(std::size_t capacity, std::string_view text)
 {
     // A failed loader leaves its failure in the editor's status, which would
     // otherwise stay set for the next one.
-    send(QsciScintillaBase::SCI_SETSTATUS, QsciScintillaBase::SC_STATUS_OK, 0);
+    m_direct.send(QsciScintillaBase::SCI_SETSTATUS, QsciScintillaBase::SC_STATUS_OK);
     reachAsideStep(AsideStep::CreateLoader);
-    Loader loader(reinterpret_cast<ILoader *>(send(QsciScintillaBase::SCI_CREATELOADER,
-                                                   static_cast<unsigned long>(capacity),
-                                                   QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
+    Loader loader(static_cast<ILoader *>(m_direct.sendForPointer(QsciScintillaBase::SCI_CREATELOADER, capacity,
+                                                                 QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
     if (loader && !loader.add(text))
         return Loader();
     return loader;

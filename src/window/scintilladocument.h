@@ -9,6 +9,8 @@
 // window tests make their panes' buffers this way and would fail, and the test
 // of this file names the version it was checked against.
 
+#include "window/scintilladirect.h"
+
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -69,9 +71,6 @@ public:
     Loader make(std::size_t capacity, std::string_view text);
 
 private:
-    long send(unsigned int message, unsigned long wParam, long lParam);
-
     std::unique_ptr<QsciScintillaBase> m_editor;
-    long (*m_direct)(long, unsigned int, unsigned long, long) = nullptr;
-    long m_editorPointer = 0;
+    ScintillaDirect m_direct;
 };

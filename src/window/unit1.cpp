@@ -1,6 +1,7 @@
 #include "window/unit1.h"
 
 #include "core/extraction.h"
+#include "platform/codepage.h"
 #include "window/appservices.h"
 #include "window/importexport.h"
 #include "window/listpane.h"
@@ -374,6 +375,7 @@ void TForm1::runExtraction()
         options.eventInterval = m_services.pacing.eventInterval;
         options.processPendingEvents = [&progress] { progress.handleEvents(); };
         options.progress = [&progress](std::uint64_t done, std::uint64_t total) { progress.setDone(done, total); };
+        options.codePage = CodePage{platform::ansiCodePage()};
         summary = extractNewAddresses(*mmo1, *mmo2, *mmo3, options);
     }
     if (!summary)

@@ -23,6 +23,23 @@ TEST(Extraction, WorkedExample)
     EXPECT_EQ(s->resultCount, 3);
 }
 
+// In GBK, "\x81i" is one character, so "d=5" after it starts no key: the
+// line's key is empty and so new. In UTF-8 the same bytes hold the key 5.
+TEST(Extraction, TheKeyScanFollowsTheCodePage)
+{
+    const std::string latest = "\x81id=5\r\nb?id=6\r\n";
+    for (const auto &[page, expected] : {std::pair{codepage::kUtf8, "b?id=6\r\n"},
+                                         std::pair{codepage::kGbk, "\x81id=5\r\nb?id=6\r\n"}}) {
+        StringLineList latestList(latest);
+        StringLineList previous("x?id=5\r\n");
+        StringLineList result;
+        ExtractionOptions options;
+        options.codePage = page;
+        ASSERT_TRUE(extractNewAddresses(latestList, previous, result, options));
+        EXPECT_EQ(result.wholeText(), expected) << "code page " << page.number;
+    }
+}
+
 TEST(Extraction, SummaryTextByteForByte)
 {
     ExtractionSummary s;
