@@ -152,8 +152,13 @@ TEST(PaneAccessible, TypingAndDeletingAreHeardWithTheirCharacterOffsets)
     pane.append(kText);
     pane.append(addressLines(3));
     reader.forget();
-    // Each action, then the repaint that reports where the caret went.
-    const auto settle = [] { QTest::qWait(20); };
+    // Each action, then the repaint that reports where the caret went: the
+    // events come to two for each action but the first.
+    std::size_t expectedSoFar = 1;
+    const auto settle = [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reader.eventsAbout(&pane).size() >= expectedSoFar; }, 5000));
+        expectedSoFar += 2;
+    };
     textOf(pane)->setCursorPosition(3); // after 第一行
     settle();
     QTest::keyClicks(&pane, "Z");
