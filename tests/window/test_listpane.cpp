@@ -392,7 +392,7 @@ void makeAside(ListPane &pane, std::function<void()> whileWaiting)
     pane.setReserveInBackground(std::move(whileWaiting), [] { return std::size_t(0); });
 }
 
-const std::size_t kLargeBuffer = std::size_t(256) << 20;
+const std::size_t kLargeBuffer = std::size_t(64) << 20;
 
 long documentOf(const ListPane &pane)
 {
