@@ -202,6 +202,16 @@ TEST(ListPane, KeysTypeTextEnterBreaksLinesWithCrLfAndTabNeverInserts)
     QTest::keyClick(pane, Qt::Key_Tab, Qt::ControlModifier);
     QTest::keyClick(pane, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(pane->wholeText(), "a?id=1\r\nb\r\n");
+
+    // A pane alone in its window has nowhere to pass the focus to, and gets
+    // Tab and Shift+Tab itself.
+    ListPane alone;
+    alone.show();
+    alone.setText(QStringLiteral("    a"));
+    alone.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 2);
+    QTest::keyClick(&alone, Qt::Key_Tab);
+    QTest::keyClick(&alone, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(alone.wholeText(), "    a");
 }
 
 TEST(ListPane, ABufferMadeInTheBackgroundLeavesThePaneAsItWas)
