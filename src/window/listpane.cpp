@@ -5,7 +5,6 @@
 #include "window/panedrop.h"
 #include "window/paneeditmenu.h"
 #include "window/scintilladirect.h"
-#include "window/unrecordedchange.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -138,10 +137,17 @@ Loader ListPane::makeLoaderInBackground(std::size_t capacity, std::string_view t
     return loader;
 }
 
+UnrecordedChange ListPane::commandChange()
+{
+    if (textHeld())
+        qFatal("ListPane: a command changed the text while another thread reads it");
+    return UnrecordedChange(*this);
+}
+
 void ListPane::clear()
 {
     {
-        UnrecordedChange change(*this);
+        const UnrecordedChange change = commandChange();
         SendScintilla(SCI_CLEARALL);
     }
     // The editor only ever widens its horizontal range to the longest line it
@@ -206,7 +212,7 @@ void ListPane::appendRaw(std::string_view first, std::string_view second)
         return;
     }
     {
-        UnrecordedChange change(*this);
+        const UnrecordedChange change = commandChange();
         for (std::string_view part : {first, second}) {
             if (part.empty())
                 continue;
@@ -396,7 +402,7 @@ void ListPane::truncate(std::size_t size)
     if (size >= length)
         return;
     {
-        UnrecordedChange change(*this);
+        const UnrecordedChange change = commandChange();
         SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(size), static_cast<long>(length - size));
     }
     // Everything up to `size` is as it was, so the noted places still hold.

@@ -10,6 +10,7 @@
 #include "core/linelist.h"
 #include "window/paneview.h"
 #include "window/scintilladocument.h"
+#include "window/unrecordedchange.h"
 
 #include <QStringList>
 #include <Qsci/qsciscintilla.h>
@@ -108,6 +109,9 @@ private:
     Loader makeLoaderInBackground(std::size_t capacity, std::string_view text);
     // Makes the document read-only while the text is held or the user asked so.
     void applyReadOnly();
+    // The guard for a command's change of the text: the one place that stops
+    // the program when the text is held.
+    UnrecordedChange commandChange();
     // The caret at the end, no selection, the end in view: where an append leaves the pane.
     void showEnd();
     void adoptDocument(void *doc);

@@ -1,15 +1,11 @@
 #include "window/unrecordedchange.h"
 
-#include "window/listpane.h"
+#include <Qsci/qsciscintillabase.h>
 
-#include <QtGlobal>
-
-UnrecordedChange::UnrecordedChange(ListPane &pane)
-    : m_pane(pane), m_readOnly(pane.isReadOnly()),
+UnrecordedChange::UnrecordedChange(QsciScintillaBase &pane)
+    : m_pane(pane), m_readOnly(pane.SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0),
       m_eventMask(pane.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK))
 {
-    if (pane.textHeld())
-        qFatal("ListPane: a command changed the text while another thread reads it");
     if (m_readOnly)
         m_pane.SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 0);
     m_pane.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);

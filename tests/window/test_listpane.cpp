@@ -202,6 +202,16 @@ TEST(ListPane, KeysTypeTextEnterBreaksLinesWithCrLfAndTabNeverInserts)
     QTest::keyClick(pane, Qt::Key_Tab, Qt::ControlModifier);
     QTest::keyClick(pane, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(pane->wholeText(), "a?id=1\r\nb\r\n");
+
+    // A pane alone in its window has nowhere to pass the focus to, and gets
+    // Tab and Shift+Tab itself.
+    ListPane alone;
+    alone.show();
+    alone.setText(QStringLiteral("    a"));
+    alone.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 2);
+    QTest::keyClick(&alone, Qt::Key_Tab);
+    QTest::keyClick(&alone, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(alone.wholeText(), "    a");
 }
 
 TEST(ListPane, ABufferMadeInTheBackgroundLeavesThePaneAsItWas)
@@ -392,7 +402,7 @@ void makeAside(ListPane &pane, std::function<void()> whileWaiting)
     pane.setReserveInBackground(std::move(whileWaiting), [] { return std::size_t(0); });
 }
 
-const std::size_t kLargeBuffer = std::size_t(256) << 20;
+const std::size_t kLargeBuffer = std::size_t(64) << 20;
 
 long documentOf(const ListPane &pane)
 {

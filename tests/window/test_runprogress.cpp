@@ -1,7 +1,9 @@
 #include "window/runprogress.h"
 
+#include "support/asidelatch.h"
 #include "support/scriptedservices.h"
 #include "support/tempdir.h"
+#include "window/importexport.h"
 #include "window/listpane.h"
 #include "window/unit1.h"
 
@@ -143,6 +145,52 @@ TEST_F(Progress, LongCommandsShowTheirStepAndShortOnesNothing)
         services.boxes.clear();
         std::remove(dir.path("out.txt").c_str());
     }
+}
+
+// The bar counts a run's work from nothing, and a run without a total only
+// shows that work goes on.
+TEST_F(Progress, TheBarCountsFromNothingAndWithoutATotalOnlyShowsThatWorkGoesOn)
+{
+    clockStepping(1s);
+    RunProgress run(services, RunProgress::Step::Import);
+    run.setDone(0, 8);
+    run.handleEvents();
+    ASSERT_NE(progressBox(), nullptr);
+    QProgressBar *bar = progressBox()->findChild<QProgressBar *>();
+    EXPECT_EQ(bar->maximum(), 1000);
+    EXPECT_EQ(bar->value(), 0);
+    run.setDone(0, 0);
+    run.handleEvents();
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_EQ(bar->minimum(), 0);
+}
+
+// An import's box shows none of the file as done until a slice is in the pane,
+// even while the pane's worker makes the buffer for it.
+TEST_F(Progress, AnImportShowsNothingDoneUntilItsFirstSliceIsIn)
+{
+    TempDir dir;
+    writeBytes(dir.path("in.txt"), "a?id=1\r\n");
+    clockStepping(1s);
+    ListPane pane;
+    pane.setReserveInBackground(
+        [this] {
+            if (services.activeRun)
+                services.activeRun->handleEvents();
+        },
+        [] { return std::size_t(0); });
+    AsideLatch latch(AsideStep::CreateLoader);
+    int shown = -1;
+    services.onPendingEvents = [&] {
+        if (!latch.holding() || shown >= 0)
+            return;
+        if (QDialog *box = progressBox())
+            shown = box->findChild<QProgressBar *>()->value();
+        latch.release();
+    };
+    EXPECT_TRUE(importNamedFile(pane, QString::fromStdString(dir.path("in.txt")), services));
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(pane.wholeText(), "a?id=1\r\n");
 }
 
 } // namespace

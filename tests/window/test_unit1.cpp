@@ -399,6 +399,7 @@ TEST_F(Window, AssistiveTechnologiesGetTheFrameThePaneNamesAndWhatEachButtonActs
     const std::pair<ListPane *, const char *> panes[] = {
         {form.mmo1, "最新下载的宝贝地址"}, {form.mmo2, "上次下载的宝贝地址"}, {form.mmo3, "新的宝贝地址"}};
     for (const auto &[pane, name] : panes) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(pane)->role(), QAccessible::EditableText);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(pane)->text(QAccessible::Name), QString::fromUtf8(name));
         for (QScrollBar *bar : {pane->horizontalScrollBar(), pane->verticalScrollBar()})
             EXPECT_FALSE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name).isEmpty());
@@ -410,6 +411,7 @@ TEST_F(Window, AssistiveTechnologiesGetTheFrameThePaneNamesAndWhatEachButtonActs
     };
     for (const auto &[button, caption, description] : buttons) {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+        EXPECT_EQ(iface->role(), QAccessible::Button); // only the window is a frame
         EXPECT_EQ(iface->text(QAccessible::Name), QString::fromUtf8(caption));
         EXPECT_EQ(iface->text(QAccessible::Description), QString::fromUtf8(description));
     }
