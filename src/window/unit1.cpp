@@ -435,8 +435,6 @@ void TForm1::importDroppedFiles(ListPane &pane, const QStringList &names)
 
 void TForm1::pasteLarge(ListPane &pane, const QString &text)
 {
-    if (m_running)
-        return;
     runBusy([&] {
         RunProgress progress(m_services, RunProgress::Step::Paste);
         pane.pasteAside(text, [&progress](std::uint64_t done, std::uint64_t total) { progress.pace(done, total); });
