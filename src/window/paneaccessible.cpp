@@ -44,22 +44,25 @@ int validUtf8Length(const unsigned char *bytes, long available)
 }
 
 // The pane's bytes as text, one character for each character Scintilla
-// counts: a byte that is not valid UTF-8 reads as U+FFFD.
+// counts: a byte that is not valid UTF-8 reads as U+FFFD. Runs of valid text
+// are decoded whole.
 QString decoded(const char *data, long size)
 {
     QString text;
     text.reserve(static_cast<qsizetype>(size));
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    long run = 0; // where the valid run being gathered starts
     for (long at = 0; at < size;) {
         const int length = validUtf8Length(bytes + at, size - at);
-        if (length == 0) {
-            text += QChar(QChar::ReplacementCharacter);
-            ++at;
+        if (length > 0) {
+            at += length;
             continue;
         }
-        text += QString::fromUtf8(data + at, length);
-        at += length;
+        text += QString::fromUtf8(data + run, static_cast<qsizetype>(at - run));
+        text += QChar(QChar::ReplacementCharacter);
+        run = ++at;
     }
+    text += QString::fromUtf8(data + run, static_cast<qsizetype>(size - run));
     return text;
 }
 
