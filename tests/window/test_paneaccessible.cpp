@@ -141,6 +141,21 @@ TEST(PaneAccessible, OffsetsCountCharactersOnEveryDocumentThePaneShows)
     }
 }
 
+// Past the last word or line there is nothing after, however the text ends.
+TEST(PaneAccessible, NothingFollowsTheLastUnit)
+{
+    ListPane pane;
+    pane.setText(QStringLiteral("ab cd"));
+    QAccessibleTextInterface *text = textOf(pane);
+    ASSERT_NE(text, nullptr);
+    for (const auto boundary : {QAccessible::WordBoundary, QAccessible::LineBoundary, QAccessible::CharBoundary}) {
+        int start = -1;
+        int end = -1;
+        EXPECT_EQ(text->textAfterOffset(4, boundary, &start, &end), QString()) << boundary;
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(5, 5)) << boundary;
+    }
+}
+
 // Each edit the user makes is one event with its place and text, and the
 // caret's move one more; a command's change is none.
 TEST(PaneAccessible, TypingAndDeletingAreHeardWithTheirCharacterOffsets)
