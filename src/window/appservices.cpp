@@ -131,6 +131,10 @@ bool AppServices::execFileDialog(QFileDialog &dialog)
 {
     dialog.setWindowModality(Qt::ApplicationModal);
     ActiveWindowKeeper keeper;
+    // Over the window it serves, so that the window manager gives the focus
+    // back to that window when the dialog closes.
+    if (QWidget *window = QApplication::activeWindow(); window && !dialog.parentWidget())
+        dialog.setParent(window, dialog.windowFlags());
     CursorPause pause;
     return dialog.exec() == QDialog::Accepted;
 }

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QLabel>
 
 #include <algorithm>
 #include <utility>
@@ -157,6 +158,24 @@ public:
         s.readOnly = pane().isReadOnly();
         s.editable = !s.readOnly;
         return s;
+    }
+
+    // The column label names the pane. Qt finds a label only among the
+    // widget's siblings, and each label sits in its own layout cell.
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        auto found = QAccessibleWidget::relations(match);
+        if (!(match & QAccessible::Label))
+            return found;
+        for (const auto &[other, relation] : std::as_const(found))
+            if (relation & QAccessible::Label)
+                return found;
+        for (QLabel *label : pane().window()->findChildren<QLabel *>())
+            if (label->buddy() == &pane())
+                if (QAccessibleInterface *named = QAccessible::queryAccessibleInterface(label))
+                    found.append({named, QAccessible::Label});
+        return found;
     }
 
     // Text

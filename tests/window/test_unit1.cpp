@@ -401,6 +401,10 @@ TEST_F(Window, AssistiveTechnologiesGetTheFrameThePaneNamesAndWhatEachButtonActs
     for (const auto &[pane, name] : panes) {
         EXPECT_EQ(QAccessible::queryAccessibleInterface(pane)->role(), QAccessible::EditableText);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(pane)->text(QAccessible::Name), QString::fromUtf8(name));
+        const auto labelled = QAccessible::queryAccessibleInterface(pane)->relations(QAccessible::Label);
+        ASSERT_EQ(labelled.size(), 1);
+        EXPECT_EQ(labelled[0].first->role(), QAccessible::StaticText);
+        EXPECT_EQ(labelled[0].first->text(QAccessible::Name), QString::fromUtf8(name));
         for (QScrollBar *bar : {pane->horizontalScrollBar(), pane->verticalScrollBar()})
             EXPECT_FALSE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name).isEmpty());
     }
