@@ -6,11 +6,14 @@
 #include "window/paneeditmenu.h"
 #include "window/scintilladirect.h"
 
+#include "platform/codepage.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QStringConverter>
 
 #include <algorithm>
 #include <atomic>
@@ -84,10 +87,36 @@ void ListPane::applyReadOnly()
     QsciScintilla::setReadOnly(m_readOnly || textHeld());
 }
 
+unsigned ListPane::codePage()
+{
+    // Scintilla knows these double-byte pages; the panes' builds for Windows
+    // show them through the system's codec.
+    static const unsigned page = [] {
+        switch (const unsigned system = platform::ansiCodePage()) {
+        case 932: case 936: case 949: case 950: case 1361:
+            return system;
+        default:
+            return static_cast<unsigned>(SC_CP_UTF8);
+        }
+    }();
+    return page;
+}
+
+QByteArray ListPane::bytesOf(const QString &text)
+{
+    if (codePage() == SC_CP_UTF8)
+        return text.toUtf8();
+    return QStringEncoder(QStringConverter::System).encode(text);
+}
+
 void ListPane::applyDocumentSettings()
 {
     // Each document keeps these itself, so a new one needs them again.
-    setUtf8(true); // bytes go in and out unconverted; invalid UTF-8 shows as blobs
+    // Bytes go in and out unconverted. In UTF-8, invalid bytes show as blobs.
+    if (codePage() == SC_CP_UTF8)
+        setUtf8(true);
+    else
+        SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(codePage()));
     setEolMode(EolWindows);
     setTabIndents(false);
     setBackspaceUnindents(false);
@@ -292,10 +321,11 @@ void ListPane::pasteAside(const QString &text, const std::function<void(std::uin
     std::size_t pasted = 0;
     DocumentMaker &maker = documentMaker();
     const LentText lent(*this);
-    // The same bytes as the editor's paste: the text as UTF-8, breaks made CR LF.
+    // The same bytes as the editor's paste: the text in the pane's code page,
+    // breaks made CR LF.
     Loader loader = runAside(
         [&]() -> Loader {
-            const QByteArray bytes = withCrLfBreaks(text.toUtf8());
+            const QByteArray bytes = withCrLfBreaks(bytesOf(text));
             pasted = static_cast<std::size_t>(bytes.size());
             Loader made = maker.make(from + pasted + (before.size() - to) + 4096, before.substr(0, from));
             for (std::size_t at = 0; made && at < pasted; at += kPastePieceBytes) {

@@ -61,6 +61,13 @@ public:
     // Every lone CR and lone LF in `text` made a CR LF; CR LF pairs stay.
     static QByteArray withCrLfBreaks(const QByteArray &text);
 
+    // The code page the panes show their bytes in and turn typed or pasted
+    // text into: the system's where it is a double-byte one (GBK on a
+    // Chinese Windows), UTF-8 everywhere else. Scintilla's numbering.
+    static unsigned codePage();
+    // `text` as the pane's bytes, in codePage(). Safe on any thread.
+    static QByteArray bytesOf(const QString &text);
+
     // A paste of at least fromBytes() characters from the clipboard is not inserted
     // here but handed to `paste`, which runs it as a long command through
     // pasteAside; smaller pastes are the editor's own, undo included.

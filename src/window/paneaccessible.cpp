@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QLabel>
+#include <QStringConverter>
 
 #include <algorithm>
 #include <utility>
@@ -49,6 +50,8 @@ int validUtf8Length(const unsigned char *bytes, long available)
 // are decoded whole.
 QString decoded(const char *data, long size)
 {
+    if (ListPane::codePage() != Sci::SC_CP_UTF8)
+        return QStringDecoder(QStringConverter::System).decode(QByteArrayView(data, static_cast<qsizetype>(size)));
     QString text;
     text.reserve(static_cast<qsizetype>(size));
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
@@ -283,7 +286,7 @@ public:
         if (pane().isReadOnly())
             return;
         const Offsets offsets(pane());
-        const QByteArray bytes = ListPane::withCrLfBreaks(text.toUtf8());
+        const QByteArray bytes = ListPane::withCrLfBreaks(ListPane::bytesOf(text));
         pane().SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(offsets.positionOf(startOffset)),
                              offsets.positionOf(endOffset));
         pane().SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
