@@ -69,7 +69,18 @@ def descendants(node):
 
 
 def role(node):
-    return node.get_role_name()
+    """The node's role, or "" once it is gone: boxes close while being read."""
+    try:
+        return node.get_role_name()
+    except GLib.Error:
+        return ""
+
+
+def name_of(node):
+    try:
+        return node.get_name() or ""
+    except GLib.Error:
+        return ""
 
 
 def key(*keys):
@@ -232,15 +243,15 @@ try:
     value = bar.get_value_iface()
     wait_for("the bar to move", lambda: value.get_current_value() > 0, 60)
     check(value.get_current_value() <= value.get_maximum_value(), "the bar's value")
-    check(any(role(n) == "push button" and n.get_name() == "取消" for n in descendants(box)), "取消 in the box")
+    check(any(role(n) == "push button" and name_of(n) == "取消" for n in descendants(box)), "取消 in the box")
     wait_for("the end of the import", lambda: pane_previous.get_text_iface().get_character_count() > 0, 120)
 
     # The summary box: its text can be read as it shows.
     press(extract)
     summary = wait_for("the summary box", lambda: next(
         (c for c in children(app) if role(c) != "frame" and
-         any("执行完毕" in (d.get_name() or "") for d in descendants(c))), None), 60)
-    said = " ".join(d.get_name() for d in descendants(summary) if role(d) == "label")
+         any("执行完毕" in name_of(d) for d in descendants(c))), None), 60)
+    said = " ".join(name_of(d) for d in descendants(summary) if role(d) == "label")
     check("最新下载的宝贝地址一共有 3 个" in said and "4000000 个" in said and "一共删除重复 1 个" in said
           and "新的宝贝地址有 2 个" in said, "the summary box reads " + repr(said))
     print("check-atspi: the summary box (" + role(summary) + ") reads", repr(said))
