@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
@@ -401,12 +402,35 @@ void TForm1::runBusy(const std::function<void()> &command)
 // busy cursor while they wait.
 void TForm1::Button2Click()
 {
-    runBusy([this] { ImportTextFile(*mmo1, m_services); });
+    importTelling(*mmo1, [this] { runBusy([this] { ImportTextFile(*mmo1, m_services); }); });
 }
 
 void TForm1::Button6Click()
 {
-    runBusy([this] { ImportTextFile(*mmo2, m_services); });
+    importTelling(*mmo2, [this] { runBusy([this] { ImportTextFile(*mmo2, m_services); }); });
+}
+
+// The end of an import is silent on screen: the text simply shows. A screen
+// reader hears it as a change of the import button's description, which Orca
+// speaks for the control that has the focus, and the button keeps the focus
+// through the run. The count is Scintilla's, which it keeps as it goes, so
+// telling costs nothing at any size.
+template <typename Import> void TForm1::importTelling(ListPane &pane, Import import)
+{
+    const long before = pane.SendScintilla(ListPane::SCI_GETLENGTH);
+    import();
+    const long length = pane.SendScintilla(ListPane::SCI_GETLENGTH);
+    if (length == before)
+        return;
+    const long count = pane.SendScintilla(ListPane::SCI_GETLINECOUNT);
+    const long lastLine = pane.SendScintilla(ListPane::SCI_POSITIONFROMLINE, static_cast<unsigned long>(count - 1));
+    const long lines = lastLine == length ? count - 1 : count; // an empty last piece is no line
+    const char *const name = &pane == mmo1 ? "Button2" : "Button6";
+    for (const ButtonDescription &d : kButtonDescriptions)
+        if (std::strcmp(d.name, name) == 0)
+            findChild<QPushButton *>(QLatin1String(name))
+                ->setAccessibleDescription(QString::fromUtf8(d.description) +
+                                           QStringLiteral("；导入完毕，现有 %1 行").arg(lines));
 }
 
 void TForm1::Button3Click()
@@ -421,15 +445,17 @@ void TForm1::importDroppedFiles(ListPane &pane, const QStringList &names)
     if (m_running)
         return;
     // Cancelling one file, or closing the window, stops the rest.
-    for (const QString &name : names) {
-        bool done = true;
-        runGuarded(m_services, [&] {
-            BusyCursor busy;
-            done = importNamedFile(pane, name, m_services);
-        });
-        if (!done || m_closeRequested)
-            break;
-    }
+    importTelling(pane, [&] {
+        for (const QString &name : names) {
+            bool done = true;
+            runGuarded(m_services, [&] {
+                BusyCursor busy;
+                done = importNamedFile(pane, name, m_services);
+            });
+            if (!done || m_closeRequested)
+                break;
+        }
+    });
     closeIfRequested();
 }
 

@@ -79,6 +79,9 @@ private:
     void runBusy(const std::function<void()> &command);
     void closeIfRequested();
     void importDroppedFiles(ListPane &pane, const QStringList &names);
+    // Runs `import` on `pane` and, when it added text, tells a screen reader
+    // how many lines the pane now holds, through the pane's import button.
+    template <typename Import> void importTelling(ListPane &pane, Import import);
     // A paste too large to insert at once, run as a long command.
     void pasteLarge(ListPane &pane, const QString &text);
 

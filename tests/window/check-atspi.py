@@ -148,7 +148,8 @@ def on_event(event):
 
 
 listener = Atspi.EventListener.new(on_event)
-for kind in ("object:text-changed:insert", "object:text-changed:delete", "object:text-caret-moved"):
+for kind in ("object:text-changed:insert", "object:text-changed:delete", "object:text-caret-moved",
+             "object:property-change:accessible-description"):
     listener.register(kind)
 
 app_process = subprocess.Popen([program], stdout=open(os.path.join(work, "out.log"), "wb"),
@@ -196,6 +197,13 @@ try:
     expected = "第一行?id=1\r\n中文\ufffdab?id=2\r\nc?id=3\r\n"
     wait_for("the imported text", lambda: pane_latest.get_text_iface().get_character_count() > 0)
     check(text_of(pane_latest) == expected, "the imported text reads " + repr(text_of(pane_latest)))
+    # The end of the import is heard on the button that keeps the focus.
+    told = "导入最新下载的宝贝地址；导入完毕，现有 3 行"
+    wait_for("the import told", lambda: import_latest.get_description() == told)
+    pump(0.3)
+    check(any(h[0] == "object:property-change:accessible-description" and h[1] == "导入" for h in heard),
+          "no description change was heard: " + repr(heard))
+    check(import_latest.get_state_set().contains(Atspi.StateType.FOCUSED), "the import button lost the focus")
     text = pane_latest.get_text_iface()
     at_b = expected.index("b")  # 15 characters in; 23 bytes
     text.set_caret_offset(at_b)
@@ -233,9 +241,12 @@ try:
     def progress():
         # Only the windows that come and go: each call waits for the window's
         # next turn to handle events while the import runs.
-        box = next((c for c in children(app) if role(c) != "frame"), None)
-        bars = [n for n in descendants(box) if role(n) == "progress bar"] if box else []
-        return (box, bars[0]) if bars else None
+        for box in children(app):
+            if role(box) not in ("frame", ""):
+                bars = [n for n in descendants(box) if role(n) == "progress bar"]
+                if bars:
+                    return box, bars[0]
+        return None
 
     box, bar = wait_for("the progress box", progress, 60)
     check(role(box) == "dialog", "the progress box's role: " + role(box))
