@@ -175,11 +175,14 @@ TEST(RealMessageBox, ActiveWindowAndFocusComeBack)
     EXPECT_EQ(QApplication::activeWindow(), &window);
     EXPECT_EQ(QApplication::focusWidget(), second);
 
-    // The same after a file dialog, here cancelled with Esc.
+    // The same after a file dialog, here cancelled with Esc. The dialog sits
+    // over the window, so that the window manager hands the focus back to it.
     first->setFocus();
     bool dialogShown = false;
     whenModalShows<QFileDialog>([&](QFileDialog &dialog) {
         dialogShown = true;
+        EXPECT_EQ(dialog.parentWidget(), &window);
+        EXPECT_TRUE(dialog.isWindow());
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
     QFileDialog dialog;

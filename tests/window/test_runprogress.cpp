@@ -159,6 +159,9 @@ TEST_F(Progress, TheBarCountsFromNothingAndWithoutATotalOnlyShowsThatWorkGoesOn)
     QProgressBar *bar = progressBox()->findChild<QProgressBar *>();
     EXPECT_EQ(bar->maximum(), 1000);
     EXPECT_EQ(bar->value(), 0);
+    run.setDone(1, 1); // all of a one-byte file
+    run.handleEvents();
+    EXPECT_EQ(bar->value(), 1000);
     run.setDone(0, 0);
     run.handleEvents();
     EXPECT_EQ(bar->maximum(), 0);
