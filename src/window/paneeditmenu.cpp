@@ -1,6 +1,9 @@
 #include "window/paneeditmenu.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QMimeData>
 #include <QKeySequence>
 #include <QMenu>
 #include <Qsci/qscicommand.h>
@@ -8,6 +11,14 @@
 #include <Qsci/qsciscintilla.h>
 
 namespace {
+
+// Paste offers itself only with text to paste, as Qt's own edit fields do;
+// the editor's own check asks only whether the pane takes edits.
+bool clipboardHasText()
+{
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
 
 // Qt's text widgets translate their menu in this context; the texts below are
 // its source texts.
@@ -41,7 +52,7 @@ void execEditMenu(QsciScintilla &pane, const QPoint &globalPos)
     add(editText(pane, "Cu&t", QsciCommand::SelectionCut), &QsciScintilla::cut, editable && selected);
     add(editText(pane, "&Copy", QsciCommand::SelectionCopy), &QsciScintilla::copy, selected);
     add(editText(pane, "&Paste", QsciCommand::Paste), &QsciScintilla::paste,
-        editable && pane.SendScintilla(Sci::SCI_CANPASTE) != 0);
+        editable && pane.SendScintilla(Sci::SCI_CANPASTE) != 0 && clipboardHasText());
     add(QCoreApplication::translate(kQtTextContext, "Delete"), &QsciScintilla::removeSelectedText,
         editable && selected);
     menu.addSeparator();

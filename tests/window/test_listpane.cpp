@@ -296,24 +296,38 @@ TEST(ListPane, EditMenuOffersWhatTheStateAllows)
     pane.resize(200, 100);
     pane.show();
     pane.append("x?id=1");
-    pane.setReadOnly(true);
+    pane.SendScintilla(ListPane::SCI_EMPTYUNDOBUFFER);
     QStringList enabled;
     QStringList texts;
-    QTimer::singleShot(0, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction *action : menu->actions()) {
-            if (action->isSeparator())
-                continue;
-            texts << action->text();
-            if (action->isEnabled())
-                enabled << action->text();
-        }
-        menu->close();
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), pane.mapToGlobal(QPoint(10, 10)));
-    QApplication::sendEvent(pane.viewport(), &event);
+    const auto openMenu = [&] {
+        enabled.clear();
+        texts.clear();
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction *action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                texts << action->text();
+                if (action->isEnabled())
+                    enabled << action->text();
+            }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), pane.mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(pane.viewport(), &event);
+    };
 
+    // Editable: Paste only with something to paste.
+    QApplication::clipboard()->clear();
+    openMenu();
+    EXPECT_FALSE(enabled.contains(QStringLiteral("&Paste\tCtrl+V"))) << enabled.join(QLatin1Char('|')).toStdString();
+    QApplication::clipboard()->setText(QStringLiteral("y?id=2"));
+    openMenu();
+    EXPECT_TRUE(enabled.contains(QStringLiteral("&Paste\tCtrl+V"))) << enabled.join(QLatin1Char('|')).toStdString();
+
+    pane.setReadOnly(true);
+    openMenu();
     EXPECT_EQ(texts.size(), 7);
     EXPECT_EQ(texts.value(1), QStringLiteral("&Redo\tCtrl+Y")); // the key the pane really binds
     // Read-only with nothing selected: only Select All is left.

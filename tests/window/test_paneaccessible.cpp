@@ -132,6 +132,9 @@ TEST(PaneAccessible, OffsetsCountCharactersOnEveryDocumentThePaneShows)
             text->setCursorPosition(13);
             EXPECT_EQ(pane->SendScintilla(Sci::SCI_GETCURRENTPOS), static_cast<long>(kText.size()) - 1);
             EXPECT_EQ(text->cursorPosition(), 13);
+            // One past the end, on the empty last line, is the end, as -1 is.
+            text->setCursorPosition(text->characterCount() + 1);
+            EXPECT_EQ(text->cursorPosition(), text->characterCount());
             text->setSelection(0, 1, 3);
             int start = 0;
             int end = 0;
