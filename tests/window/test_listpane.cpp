@@ -295,7 +295,7 @@ TEST(ListPane, EditMenuOffersWhatTheStateAllows)
     ListPane pane;
     pane.resize(200, 100);
     pane.show();
-    pane.append("x?id=1");
+    pane.append("x"); // one byte is enough to select
     pane.SendScintilla(ListPane::SCI_EMPTYUNDOBUFFER);
     QStringList enabled;
     QStringList texts;

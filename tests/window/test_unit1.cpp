@@ -400,6 +400,9 @@ TEST_F(Window, AssistiveTechnologiesGetTheFrameThePaneNamesAndWhatEachButtonActs
         {form.mmo1, "最新下载的宝贝地址"}, {form.mmo2, "上次下载的宝贝地址"}, {form.mmo3, "新的宝贝地址"}};
     for (const auto &[pane, name] : panes) {
         EXPECT_EQ(QAccessible::queryAccessibleInterface(pane)->role(), QAccessible::EditableText);
+        EXPECT_NE(QAccessible::queryAccessibleInterface(pane)->textInterface(), nullptr);
+        EXPECT_NE(QAccessible::queryAccessibleInterface(pane)->editableTextInterface(), nullptr);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(pane)->valueInterface(), nullptr); // nothing else
         EXPECT_EQ(QAccessible::queryAccessibleInterface(pane)->text(QAccessible::Name), QString::fromUtf8(name));
         const auto labelled = QAccessible::queryAccessibleInterface(pane)->relations(QAccessible::Label);
         ASSERT_EQ(labelled.size(), 1);
