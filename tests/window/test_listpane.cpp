@@ -326,6 +326,10 @@ TEST(ListPane, EditMenuOffersWhatTheStateAllows)
     openMenu();
     EXPECT_TRUE(enabled.contains(QStringLiteral("&Paste\tCtrl+V"))) << enabled.join(QLatin1Char('|')).toStdString();
 
+    // Read-only, even with an edit to redo.
+    pane.insert(QStringLiteral("y"));
+    pane.undo();
+    ASSERT_TRUE(pane.isRedoAvailable());
     pane.setReadOnly(true);
     openMenu();
     EXPECT_EQ(texts.size(), 7);

@@ -144,6 +144,40 @@ TEST(PaneAccessible, OffsetsCountCharactersOnEveryDocumentThePaneShows)
     }
 }
 
+// Where a character is on screen, and which character is at a point: a
+// magnifier follows the caret by these, and the rectangle of the end is never
+// empty.
+TEST(PaneAccessible, CharactersHaveTheirPlaceOnScreen)
+{
+    ScreenReader reader;
+    ListPane pane;
+    pane.resize(300, 200);
+    pane.show();
+    pane.append("\xe4\xb8\xad" "ab"); // 中ab
+    QAccessibleTextInterface *text = textOf(pane);
+    const QRect chinese = text->characterRect(0);
+    const QRect a = text->characterRect(1);
+    EXPECT_GT(chinese.width(), 0);
+    EXPECT_GT(chinese.height(), 0);
+    EXPECT_EQ(a.left(), chinese.right() + 1);
+    EXPECT_EQ(a.top(), chinese.top());
+    EXPECT_EQ(text->offsetAtPoint(a.center()), 1);
+    EXPECT_EQ(text->offsetAtPoint(chinese.center()), 0);
+    EXPECT_GE(text->characterRect(text->characterCount()).width(), 1);
+}
+
+// The highest code point is one character; past it each byte is one U+FFFD,
+// as the editor counts them.
+TEST(PaneAccessible, DecodesUpToTheLastCodePoint)
+{
+    ScreenReader reader;
+    ListPane pane;
+    pane.append("\xf4\x8f\xbf\xbf|\xf4\x90\x80\x80");
+    QAccessibleTextInterface *text = textOf(pane);
+    EXPECT_EQ(text->text(0, text->characterCount()),
+              QString::fromUcs4(U"\U0010FFFF|\uFFFD\uFFFD\uFFFD\uFFFD\r\n"));
+}
+
 // Past the last word or line there is nothing after, however the text ends.
 TEST(PaneAccessible, NothingFollowsTheLastUnit)
 {
