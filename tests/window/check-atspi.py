@@ -152,7 +152,13 @@ for kind in ("object:text-changed:insert", "object:text-changed:delete", "object
              "object:property-change:accessible-description"):
     listener.register(kind)
 
-app_process = subprocess.Popen([program], stdout=open(os.path.join(work, "out.log"), "wb"),
+environment = dict(os.environ)
+if "ASAN_OPTIONS" in environment:
+    # On a real display Qt's xcb plugin has libxkbcommon-x11 strndup() a
+    # keymap name that is not NUL-terminated, which strndup allows and the
+    # sanitizer's strict string checks report.
+    environment["ASAN_OPTIONS"] += ":strict_string_checks=0"
+app_process = subprocess.Popen([program], env=environment, stdout=open(os.path.join(work, "out.log"), "wb"),
                                stderr=open(os.path.join(work, "err.log"), "wb"))
 try:
     def find_app():
