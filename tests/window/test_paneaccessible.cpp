@@ -166,16 +166,30 @@ TEST(PaneAccessible, CharactersHaveTheirPlaceOnScreen)
     EXPECT_GE(text->characterRect(text->characterCount()).width(), 1);
 }
 
-// The highest code point is one character; past it each byte is one U+FFFD,
-// as the editor counts them.
-TEST(PaneAccessible, DecodesUpToTheLastCodePoint)
+// Each edge of valid UTF-8 decodes as the editor counts: the first and last
+// characters of each range as one, the bytes just past it each as one U+FFFD.
+TEST(PaneAccessible, DecodesEachEdgeOfUtf8AsTheEditorCounts)
 {
     ScreenReader reader;
     ListPane pane;
-    pane.append("\xf4\x8f\xbf\xbf|\xf4\x90\x80\x80");
-    QAccessibleTextInterface *text = textOf(pane);
-    EXPECT_EQ(text->text(0, text->characterCount()),
-              QString::fromUcs4(U"\U0010FFFF|\uFFFD\uFFFD\uFFFD\uFFFD\r\n"));
+    const std::pair<const char *, std::u32string> cases[] = {
+        {"\xe0\xa0\x80", U"\u0800"},                       // the first three-byte character
+        {"\xe0\x9f\xbf", U"\uFFFD\uFFFD\uFFFD"},         // overlong
+        {"\xed\x9f\xbf", U"\uD7FF"},                       // the last before the surrogates
+        {"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"},         // a surrogate
+        {"\xf0\x90\x80\x80", U"\U00010000"},              // the first four-byte character
+        {"\xf0\x8f\xbf\xbf", U"\uFFFD\uFFFD\uFFFD\uFFFD"}, // overlong
+        {"\xf4\x8f\xbf\xbf", U"\U0010FFFF"},              // the highest code point
+        {"\xf4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"}, // past it
+    };
+    for (const auto &[bytes, expected] : cases) {
+        pane.clear();
+        pane.append(std::string("|") + bytes + "|");
+        QAccessibleTextInterface *text = textOf(pane);
+        const std::u32string whole = U"|" + expected + U"|\r\n";
+        EXPECT_EQ(text->text(0, text->characterCount()), QString::fromUcs4(whole.data(), qsizetype(whole.size())))
+            << QByteArray(bytes).toHex().toStdString();
+    }
 }
 
 // Past the last word or line there is nothing after, however the text ends.
