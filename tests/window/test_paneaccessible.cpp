@@ -192,8 +192,9 @@ TEST(PaneAccessible, DecodesEachEdgeOfUtf8AsTheEditorCounts)
     }
 }
 
-// Past the last word or line there is nothing after, however the text ends.
-TEST(PaneAccessible, NothingFollowsTheLastUnit)
+// Past the last word or line there is nothing after, however the text ends,
+// and before the first nothing before; in between each unit has its neighbours.
+TEST(PaneAccessible, NothingFollowsTheLastUnitNorPrecedesTheFirst)
 {
     ListPane pane;
     pane.setText(QStringLiteral("ab cd"));
@@ -204,7 +205,15 @@ TEST(PaneAccessible, NothingFollowsTheLastUnit)
         int end = -1;
         EXPECT_EQ(text->textAfterOffset(4, boundary, &start, &end), QString()) << boundary;
         EXPECT_EQ(std::make_pair(start, end), std::make_pair(5, 5)) << boundary;
+        EXPECT_EQ(text->textBeforeOffset(0, boundary, &start, &end), QString()) << boundary;
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 0)) << boundary;
     }
+    int start = -1;
+    int end = -1;
+    EXPECT_EQ(text->textBeforeOffset(4, QAccessible::CharBoundary, &start, &end), QStringLiteral("c"));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(3, 4));
+    EXPECT_EQ(text->textAfterOffset(0, QAccessible::CharBoundary, &start, &end), QStringLiteral("b"));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 2));
 }
 
 // Each edit the user makes is one event with its place and text, and the

@@ -102,8 +102,10 @@ TEST_F(Progress, OnlyAnImportCancelsAndNothingHidesTheBox)
         EXPECT_EQ(run.cancelled(), s.cancels) << s.title;
         const auto buttons = box->findChildren<QPushButton *>();
         EXPECT_EQ(buttons.size(), s.cancels ? 1 : 0) << s.title;
-        for (QPushButton *cancel : buttons)
+        for (QPushButton *cancel : buttons) {
             EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+            EXPECT_FALSE(cancel->isEnabled()) << "a cancelled import cancels once";
+        }
     }
 }
 
