@@ -719,6 +719,14 @@ TEST_F(Window, FilesDroppedOnAnInputPaneAreImportedAsTheImportButtonWouldOnceThe
     }
     EXPECT_EQ(form.mmo2->wholeText(), form.mmo1->wholeText());
     EXPECT_EQ(shown(services), dropBoxes);
+
+    // The previous list takes dropped files as the latest one does.
+    services.boxes.clear();
+    form.mmo2->setText(QStringLiteral("x"));
+    EXPECT_TRUE(dragAndDrop(form.mmo2->viewport(), *data).dropped);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.mmo2->wholeText(), form.mmo1->wholeText());
+    EXPECT_EQ(shown(services), dropBoxes);
 }
 
 TEST_F(Window, TheResultPaneRefusesFilesAndNoFileIsImportedDuringARun)
