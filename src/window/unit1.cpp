@@ -20,7 +20,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
@@ -425,12 +424,11 @@ template <typename Import> void TForm1::importTelling(ListPane &pane, Import imp
     const long count = pane.SendScintilla(ListPane::SCI_GETLINECOUNT);
     const long lastLine = pane.SendScintilla(ListPane::SCI_POSITIONFROMLINE, static_cast<unsigned long>(count - 1));
     const long lines = lastLine == length ? count - 1 : count; // an empty last piece is no line
-    const char *const name = &pane == mmo1 ? "Button2" : "Button6";
+    QPushButton *const button = &pane == mmo1 ? Button2 : Button6;
     for (const ButtonDescription &d : kButtonDescriptions)
-        if (std::strcmp(d.name, name) == 0)
-            findChild<QPushButton *>(QLatin1String(name))
-                ->setAccessibleDescription(QString::fromUtf8(d.description) +
-                                           QStringLiteral("；导入完毕，现有 %1 行").arg(lines));
+        if (button->objectName() == QLatin1String(d.name))
+            button->setAccessibleDescription(QString::fromUtf8(d.description) +
+                                             QStringLiteral("；导入完毕，现有 %1 行").arg(lines));
 }
 
 void TForm1::Button3Click()
