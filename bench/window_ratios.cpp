@@ -23,8 +23,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -103,14 +105,14 @@ long peakRssKiB()
     return 0;
 }
 
-// One bulk append straight into Scintilla: the yardstick for filling a pane.
 std::string fileBytes(const char *name)
 {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-double rawAppendSeconds(const std::string &bytes)
+// One bulk append straight into Scintilla: the yardstick for filling a pane.
+double rawAppendSeconds(std::string_view bytes)
 {
     ListPane pane;
     settle();
@@ -236,44 +238,52 @@ int main(int argc, char **argv)
     const double previousLines = static_cast<double>(form.mmo2->lineCount());
 
     // The previous file once more, into the result pane, which holds text:
-    // the pane's buffer is made anew with its text in it.
-    const std::string result(form.mmo3->textView());
+    // the pane's buffer is made anew with its text in it. The bench keeps its
+    // own copies only while it checks them, so that 20M lines fit in memory.
     const double resultLines = static_cast<double>(form.mmo3->lineCount());
+    if (fileBytes(qPrintable(services.saveName)) != form.mmo3->textView()) {
+        std::fprintf(stderr, "the exported file differs from the result pane\n");
+        return 1;
+    }
+    {
+        // The core on plain strings gives the same bytes as the window.
+        StringLineList latest, previous, coreResult;
+        latest.append(form.mmo1->textView());
+        previous.append(form.mmo2->textView());
+        extractNewAddresses(latest, previous, coreResult);
+        if (coreResult.textView() != form.mmo3->textView()) {
+            std::fprintf(stderr, "window and core results differ\n");
+            return 1;
+        }
+    }
+    const double newaddrAndAppend = newaddrSeconds(argv[3], argv[1], argv[2]) + rawAppendSeconds(form.mmo3->textView());
     const Step importOnto =
         timeStep(services, [&] { importNamedFile(*form.mmo3, QString::fromLocal8Bit(argv[2]), services); });
 
     // The yardsticks run last, so that their buffers stay out of the peak above.
     const double rawLatest = rawAppendSeconds(fileBytes(argv[1]));
     const double rawPrevious = rawAppendSeconds(fileBytes(argv[2]));
-    if (fileBytes(qPrintable(services.saveName)) != result) {
-        std::fprintf(stderr, "the exported file differs from the result pane\n");
-        return 1;
-    }
-    const double newaddrAndAppend = newaddrSeconds(argv[3], argv[1], argv[2]) + rawAppendSeconds(result);
-
-    // The core on plain strings gives the same bytes as the window.
-    StringLineList latest, previous, coreResult;
-    latest.append(form.mmo1->textView());
-    previous.append(form.mmo2->textView());
-    extractNewAddresses(latest, previous, coreResult);
-    if (coreResult.textView() != result) {
-        std::fprintf(stderr, "window and core results differ\n");
-        return 1;
-    }
 
     // The previous file pasted from the clipboard into the emptied previous
     // pane with Ctrl+V, against its import. The clipboard is this program's
     // own, so handing the text over costs nothing; from another program it
-    // comes over the window system first.
-    const std::string imported(form.mmo2->textView());
+    // comes over the window system first. The other panes are emptied first:
+    // their text is not needed any more.
+    const std::size_t imported = std::hash<std::string_view>()(form.mmo2->textView());
+    form.mmo1->clear();
+    form.mmo3->clear();
     QApplication::clipboard()->setText(QString::fromStdString(fileBytes(argv[2])));
     form.mmo2->clear();
     form.mmo2->setFocus();
     const Step paste = timeStep(services, [&] { QTest::keyClick(form.mmo2, Qt::Key_V, Qt::ControlModifier); });
-    if (form.mmo2->textView() != imported) {
+    QApplication::clipboard()->clear();
+    if (std::hash<std::string_view>()(form.mmo2->textView()) != imported) {
         std::fprintf(stderr, "the pasted text differs from the imported one\n");
         return 1;
     }
+
+    // The pasted list emptied with its 清空 button.
+    const Step clear = timeStep(services, [&] { form.Button7Click(); });
 
     // One line of kLongLineBytes, the previous file's first lines joined by
     // blanks, against the same bytes in their lines, each imported into the
@@ -293,6 +303,7 @@ int main(int argc, char **argv)
     printStep("import of one line of 4 MiB", longLine, "the same bytes in lines", ordinaryLines.seconds, "<=1.5x",
               static_cast<double>(std::count(ordinary.begin(), ordinary.end(), '\n')));
     printStep("paste of the previous file", paste, "its import", importPrevious.seconds, "<=1.5x", previousLines);
+    printStep("clear of the previous list", clear, "", 0, "", previousLines);
     row("window peak RSS vs text held in panes", static_cast<double>(rss) / 1024, held / 1048576, "MiB", "<=1.5x");
     return 0;
 }

@@ -48,6 +48,10 @@ void ListPane::configure()
     setEolVisibility(false);
     setWrapMode(WrapNone);
     setMargins(0);
+    // The panes show no annotations; while the editor shows them it walks
+    // every line of a document it takes on, and every line a change adds, to
+    // size their heights.
+    setAnnotationDisplay(AnnotationHidden);
     setAutoIndent(false);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
     // The horizontal range follows the longest line shown, not a fixed width.
@@ -69,8 +73,13 @@ void ListPane::useUnstyledDocument()
 
 void ListPane::adoptDocument(void *doc)
 {
+    // The document shown so far may hold a list of millions of lines, which
+    // takes as long to free as it is large: it goes aside to be freed.
+    void *const shown = ScintillaDirect(*this).sendForPointer(SCI_GETDOCPOINTER);
+    SendScintilla(SCI_ADDREFDOCUMENT, 0, shown);
     SendScintilla(SCI_SETDOCPOINTER, 0, doc);
     SendScintilla(SCI_RELEASEDOCUMENT, 0, doc); // the pane now holds the only reference
+    m_disposer.dispose(shown);
     applyDocumentSettings();
     applyReadOnly(); // kept by the document, not the view
     readyPaneForAssistiveTechnology(*this);
@@ -168,17 +177,24 @@ Loader ListPane::makeLoaderInBackground(std::size_t capacity, std::string_view t
 
 UnrecordedChange ListPane::commandChange()
 {
+    refuseWhileHeld();
+    return UnrecordedChange(*this);
+}
+
+void ListPane::refuseWhileHeld() const
+{
     if (textHeld())
         qFatal("ListPane: a command changed the text while another thread reads it");
-    return UnrecordedChange(*this);
 }
 
 void ListPane::clear()
 {
-    {
-        const UnrecordedChange change = commandChange();
-        SendScintilla(SCI_CLEARALL);
-    }
+    // Emptying a document in place frees its text and remakes its line table
+    // on this thread, in time that grows with the text; an empty document
+    // takes its place instead, as when the pane was made, with nothing to
+    // undo.
+    refuseWhileHeld();
+    useUnstyledDocument();
     // The editor only ever widens its horizontal range to the longest line it
     // has painted; an empty pane starts narrow again and widens as before.
     SendScintilla(SCI_SETSCROLLWIDTH, 1);

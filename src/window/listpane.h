@@ -116,9 +116,11 @@ private:
     Loader makeLoaderInBackground(std::size_t capacity, std::string_view text);
     // Makes the document read-only while the text is held or the user asked so.
     void applyReadOnly();
-    // The guard for a command's change of the text: the one place that stops
-    // the program when the text is held.
+    // The guard for a command's change of the text.
     UnrecordedChange commandChange();
+    // The one place that stops the program when a command would change the
+    // text while it is held.
+    void refuseWhileHeld() const;
     // The caret at the end, no selection, the end in view: where an append leaves the pane.
     void showEnd();
     void adoptDocument(void *doc);
@@ -136,6 +138,9 @@ private:
     std::function<std::size_t()> m_largePasteFrom;
     std::unique_ptr<DocumentMaker> m_documentMaker; // made on first use
     DocumentMaker &documentMaker();
+    // Frees the documents the pane no longer shows; it waits for its thread
+    // when the pane goes, before the editor it reaches.
+    DocumentDisposer m_disposer{*this};
     // Holds the text still while work on another thread reads it.
     struct LentText;
 

@@ -4,6 +4,7 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <system_error>
 #include <utility>
 
 Loader::Loader(Loader &&other) noexcept : m_loader(std::exchange(other.m_loader, nullptr)) {}
@@ -53,4 +54,26 @@ Loader DocumentMaker::make(std::size_t capacity, std::string_view text)
     if (loader && !loader.add(text))
         return Loader();
     return loader;
+}
+
+DocumentDisposer::DocumentDisposer(const QsciScintillaBase &editor) : m_direct(editor) {}
+
+DocumentDisposer::~DocumentDisposer()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void DocumentDisposer::dispose(void *document)
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    const auto release = [direct = m_direct, document] {
+        direct.send(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0, reinterpret_cast<std::intptr_t>(document));
+    };
+    try {
+        m_thread = std::thread(release);
+    } catch (const std::system_error &) {
+        release();
+    }
 }

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 class QsciScintillaBase;
 
@@ -73,4 +74,27 @@ public:
 private:
     std::unique_ptr<QsciScintillaBase> m_editor;
     ScintillaDirect m_direct;
+};
+
+// Frees the documents an editor no longer shows, on a thread of its own: a
+// document that held millions of lines takes tens of milliseconds to free,
+// in time that grows with its text. It reaches the editor only through
+// Scintilla's direct function, for the one message that touches nothing but
+// the document it frees. One document at a time: the next waits for the one
+// before, and so does the destructor.
+class DocumentDisposer {
+public:
+    // Frees through `editor`, which must outlive this object.
+    explicit DocumentDisposer(const QsciScintillaBase &editor);
+    ~DocumentDisposer();
+    DocumentDisposer(const DocumentDisposer &) = delete;
+    DocumentDisposer &operator=(const DocumentDisposer &) = delete;
+
+    // Takes over one reference to `document` and drops it away from the
+    // caller's thread (on it, when no thread can be had). Never throws.
+    void dispose(void *document);
+
+private:
+    ScintillaDirect m_direct;
+    std::thread m_thread;
 };

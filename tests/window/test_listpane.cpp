@@ -189,6 +189,25 @@ TEST(ListPane, ReadOnlyForTheUserButNotForCommands)
     EXPECT_TRUE(pane.isReadOnly());
 }
 
+// Clearing puts a new, empty document in place of the old one: it must be the
+// same pane as before, with nothing to undo.
+TEST(ListPane, AClearedPaneHasNothingToUndoAndTypesAsBefore)
+{
+    ListPane pane;
+    QTest::keyClicks(&pane, "ab");
+    QTest::keyClick(&pane, Qt::Key_Return);
+    ASSERT_TRUE(pane.isUndoAvailable());
+    pane.clear();
+    EXPECT_EQ(pane.wholeText(), "");
+    EXPECT_FALSE(pane.isUndoAvailable());
+    EXPECT_FALSE(pane.isRedoAvailable());
+    QTest::keyClicks(&pane, "c");
+    QTest::keyClick(&pane, Qt::Key_Return);
+    EXPECT_EQ(pane.wholeText(), "c\r\n");
+    pane.undo();
+    EXPECT_EQ(pane.wholeText(), "");
+}
+
 TEST(ListPane, KeysTypeTextEnterBreaksLinesWithCrLfAndTabNeverInserts)
 {
     ShownPane shown;
