@@ -23,9 +23,41 @@
 
 namespace {
 
-// A paste goes into its new document in pieces of this size, so that its
-// progress can be told.
-constexpr std::size_t kPastePieceBytes = 4 * 1024 * 1024;
+// A paste goes into its new document in pieces of this many UTF-16 units,
+// each turned into the pane's bytes on its own, so that its progress can be
+// told and no copy of the whole text is made on the way.
+constexpr qsizetype kPastePieceUnits = 4 * 1024 * 1024;
+
+// Where a piece of `text` that should end at `end` ends: never inside a
+// surrogate pair, nor between a CR and the LF after it, which make one break.
+qsizetype pieceEnd(QStringView text, qsizetype end)
+{
+    end = std::min(end, text.size());
+    while (end > 0 && end < text.size() && (text[end - 1].isHighSurrogate() || text[end - 1] == u'\r'))
+        ++end;
+    return end;
+}
+
+// Room for `text` as the pane's bytes with CR LF breaks: exact in UTF-8, and
+// two bytes a character in a double-byte code page, which is enough there.
+std::size_t roomForPaste(QStringView text, bool utf8)
+{
+    std::size_t bytes = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            bytes += !utf8 || c < 0x800 || QChar::isSurrogate(c) ? 2 : 3; // a pair's four bytes in two
+        } else if (c == u'\r' || c == u'\n') {
+            bytes += 2; // each break becomes a CR LF
+            if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            bytes += 1;
+        }
+    }
+    return bytes;
+}
 
 } // namespace
 
@@ -111,7 +143,7 @@ unsigned ListPane::codePage()
     return page;
 }
 
-QByteArray ListPane::bytesOf(const QString &text)
+QByteArray ListPane::bytesOf(QStringView text)
 {
     if (codePage() == SC_CP_UTF8)
         return text.toUtf8();
@@ -341,14 +373,16 @@ void ListPane::pasteAside(const QString &text, const std::function<void(std::uin
     // breaks made CR LF.
     Loader loader = runAside(
         [&]() -> Loader {
-            const QByteArray bytes = withCrLfBreaks(bytesOf(text));
-            pasted = static_cast<std::size_t>(bytes.size());
-            Loader made = maker.make(from + pasted + (before.size() - to) + 4096, before.substr(0, from));
-            for (std::size_t at = 0; made && at < pasted; at += kPastePieceBytes) {
-                const std::size_t piece = std::min(kPastePieceBytes, pasted - at);
-                if (!made.add(std::string_view(bytes.constData() + at, piece)))
+            const std::size_t room = roomForPaste(text, codePage() == SC_CP_UTF8);
+            Loader made = maker.make(from + room + (before.size() - to) + 4096, before.substr(0, from));
+            for (qsizetype at = 0; made && at < text.size();) {
+                const qsizetype end = pieceEnd(text, at + kPastePieceUnits);
+                const QByteArray bytes = withCrLfBreaks(bytesOf(QStringView(text).sliced(at, end - at)));
+                if (!made.add(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
                     return Loader();
-                done = total * (at + piece) / pasted;
+                pasted += static_cast<std::size_t>(bytes.size());
+                at = end;
+                done = static_cast<std::uint64_t>(at);
             }
             if (!made || !made.add(before.substr(to)))
                 return Loader();

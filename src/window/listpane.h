@@ -66,7 +66,7 @@ public:
     // Chinese Windows), UTF-8 everywhere else. Scintilla's numbering.
     static unsigned codePage();
     // `text` as the pane's bytes, in codePage(). Safe on any thread.
-    static QByteArray bytesOf(const QString &text);
+    static QByteArray bytesOf(QStringView text);
 
     // A paste of at least fromBytes() characters from the clipboard is not inserted
     // here but handed to `paste`, which runs it as a long command through

@@ -372,12 +372,12 @@ Pasted pasteInto(ScriptedServices &services, const QString &clip, std::size_t la
 // the bytes and the caret of the editor's own paste, whatever its breaks.
 TEST_F(Window, ALargePasteGivesTheBytesAndTheCaretOfTheEditorsPaste)
 {
-    // Breaks at the ends, runs of them, Chinese, and a text longer than the
-    // pieces it goes into its document in, with a CR LF across the first
-    // piece's end.
-    std::string across(4 * 1024 * 1024 - 1, 'x');
-    across += "\r\nid=1\rend";
-    const std::string clips[] = {"a\r\nb\rc\nd\r", "\n\n\r\r\n\r", "中文?id=7\n第二行", "single", across};
+    // Breaks at the ends, runs of them, Chinese, and texts longer than the
+    // pieces they go into their document in, with a CR LF, or a character
+    // beyond the basic plane, across the first piece's end.
+    const std::string beforeEnd(4 * 1024 * 1024 - 1, 'x');
+    const std::string clips[] = {"a\r\nb\rc\nd\r", "\n\n\r\r\n\r", "中文?id=7\n第二行", "single",
+                                 beforeEnd + "\r\nid=1\rend", beforeEnd + "\U0001F600\nend"};
     for (const std::string &clip : clips) {
         const QString text = QString::fromStdString(clip);
         const Pasted editors = pasteInto(services, text, std::numeric_limits<std::size_t>::max());
