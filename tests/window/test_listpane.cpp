@@ -61,6 +61,11 @@ TEST(ListPane, IsAPlainCrLfMemo)
     EXPECT_EQ(pane.eolMode(), QsciScintilla::EolWindows);
     EXPECT_EQ(pane.wrapMode(), QsciScintilla::WrapNone);
     EXPECT_EQ(pane.margins(), 0);
+    // Only the text shows: no marks for line ends or blanks, and no
+    // annotations, whose heights the editor would size line by line.
+    EXPECT_FALSE(pane.eolVisibility());
+    EXPECT_EQ(pane.whitespaceVisibility(), QsciScintilla::WsInvisible);
+    EXPECT_EQ(pane.SendScintilla(QsciScintillaBase::SCI_ANNOTATIONGETVISIBLE), QsciScintillaBase::ANNOTATION_HIDDEN);
     EXPECT_TRUE(pane.isUtf8());
     EXPECT_EQ(pane.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(pane.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);

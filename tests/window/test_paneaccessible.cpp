@@ -144,6 +144,36 @@ TEST(PaneAccessible, OffsetsCountCharactersOnEveryDocumentThePaneShows)
     }
 }
 
+// A pane has at most one selection, number 0; the others neither exist nor
+// change anything.
+TEST(PaneAccessible, ThereIsOneSelectionNumberedZero)
+{
+    ScreenReader reader;
+    ListPane pane;
+    pane.append(kText);
+    QAccessibleTextInterface *text = textOf(pane);
+    ASSERT_NE(text, nullptr);
+    const auto selection = [text](int index) {
+        int start = -1;
+        int end = -1;
+        text->selection(index, &start, &end);
+        return std::make_pair(start, end);
+    };
+    text->setCursorPosition(4);
+    EXPECT_EQ(text->selectionCount(), 0);
+    EXPECT_EQ(selection(0), std::make_pair(0, 0)); // none, though the caret is at 4
+    text->setSelection(1, 1, 3);
+    EXPECT_EQ(text->selectionCount(), 0);
+    text->setSelection(0, 1, 3);
+    EXPECT_EQ(text->selectionCount(), 1);
+    EXPECT_EQ(selection(1), std::make_pair(0, 0));
+    text->removeSelection(1);
+    EXPECT_EQ(selection(0), std::make_pair(1, 3));
+    text->removeSelection(0);
+    EXPECT_EQ(text->selectionCount(), 0);
+    EXPECT_EQ(text->cursorPosition(), 3);
+}
+
 // Where a character is on screen, and which character is at a point: a
 // magnifier follows the caret by these, and the rectangle of the end is never
 // empty.

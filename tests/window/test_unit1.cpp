@@ -468,6 +468,17 @@ TEST_F(Window, ImportButtonsFillTheirOwnPaneAndExportWritesTheResultPane)
     for (const auto &dialog : services.dialogs)
         EXPECT_TRUE(dialog.busyCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // A screen reader hears the end of each import, with the lines its pane
+    // now holds, as the button's description; an import whose dialog was
+    // cancelled tells nothing.
+    const QString told2 = QStringLiteral("导入最新下载的宝贝地址；导入完毕，现有 2 行");
+    EXPECT_EQ(form.Button2->accessibleDescription(), told2);
+    EXPECT_EQ(form.Button6->accessibleDescription(), QStringLiteral("导入上次下载的宝贝地址；导入完毕，现有 3 行"));
+    form.mmo1->clear();
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    EXPECT_EQ(form.mmo1->wholeText(), "");
+    EXPECT_EQ(form.Button2->accessibleDescription(), told2);
 }
 
 // Imports and exports in slices of a few bytes, with events handled after each.
