@@ -201,6 +201,35 @@ Step importPainted(BenchServices &services, ListPane &pane, const QString &name,
     });
 }
 
+// The longest time the window takes to answer one key, with the events it
+// handles after it: caret moves through the whole of `pane`'s text, and
+// characters typed at its end and taken back, which leave the text as it was.
+double longestKeyAnswer(ListPane &pane)
+{
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int times;
+    };
+    const Key keys[] = {{Qt::Key_End, Qt::ControlModifier, 1}, {Qt::Key_PageUp, Qt::NoModifier, 10},
+                        {Qt::Key_Up, Qt::NoModifier, 10},      {Qt::Key_Left, Qt::NoModifier, 10},
+                        {Qt::Key_Home, Qt::ControlModifier, 1}, {Qt::Key_PageDown, Qt::NoModifier, 10},
+                        {Qt::Key_Down, Qt::NoModifier, 10},    {Qt::Key_End, Qt::ControlModifier, 1},
+                        {Qt::Key_X, Qt::NoModifier, 10},       {Qt::Key_Backspace, Qt::NoModifier, 10}};
+    pane.setFocus();
+    QApplication::processEvents();
+    double longest = 0;
+    for (const Key &k : keys) {
+        for (int i = 0; i < k.times; ++i) {
+            const auto start = Clock::now();
+            QTest::keyClick(&pane, k.key, k.modifiers);
+            QApplication::processEvents();
+            longest = std::max(longest, secondsSince(start));
+        }
+    }
+    return longest;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -282,6 +311,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Caret moves and typing in the pasted list: what a screen reader follows
+    // most closely.
+    settle();
+    const double keyAnswer = longestKeyAnswer(*form.mmo2);
+    if (std::hash<std::string_view>()(form.mmo2->textView()) != imported) {
+        std::fprintf(stderr, "the keys left the pasted text changed\n");
+        return 1;
+    }
+
     // The pasted list emptied with its 清空 button.
     const Step clear = timeStep(services, [&] { form.Button7Click(); });
 
@@ -304,6 +342,7 @@ int main(int argc, char **argv)
               static_cast<double>(std::count(ordinary.begin(), ordinary.end(), '\n')));
     printStep("paste of the previous file", paste, "its import", importPrevious.seconds, "<=1.5x", previousLines);
     printStep("clear of the previous list", clear, "", 0, "", previousLines);
+    info("longest answer to a caret move or a typed key", keyAnswer * 1000, "ms", "info");
     row("window peak RSS vs text held in panes", static_cast<double>(rss) / 1024, held / 1048576, "MiB", "<=1.5x");
     return 0;
 }
