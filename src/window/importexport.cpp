@@ -17,7 +17,6 @@
 #include <QMimeDatabase>
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
 #include <string>
 
@@ -102,10 +101,11 @@ std::string localName(const QString &name)
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// Writes the pane's text to `name` through a safe write, a slice at a time,
-// on another thread while the window handles its events: a write waits
-// whenever the system holds too much unwritten data, and making the file
-// durable waits on the disk, each for a good part of a second with a large
+// Writes the pane's text to `name` through a safe write, a slice at a time
+// with pending events handled in between. Each slice is written, and the file
+// made durable, on another thread while the window handles its events: a
+// write waits whenever the system holds too much unwritten data, and making
+// the file durable waits on the disk, for a good part of a second with a large
 // file. The text is read in place: the window stays locked meanwhile, since
 // any edit would move it. The progress box is gone on return.
 void writeInSlices(const std::string &name, const LineList &pane, AppServices &services)
@@ -117,19 +117,13 @@ void writeInSlices(const std::string &name, const LineList &pane, AppServices &s
     SafeFileWriter writer(name);
     const std::string_view text = pane.textView();
     const std::size_t slice = std::max<std::size_t>(services.pacing.sliceBytes, 1);
-    std::atomic<std::size_t> written{0};
-    runAside(
-        [&writer, &written, text, slice] {
-            for (std::size_t done = 0; done < text.size();) {
-                const std::string_view piece = text.substr(done, slice);
-                writer.write(piece);
-                done += piece.size();
-                written = done;
-            }
-            writer.commit();
-        },
-        [&] { progress.pace(written.load(), text.size()); });
-    progress.pace(text.size(), text.size());
+    for (std::size_t done = 0; done < text.size();) {
+        const std::string_view piece = text.substr(done, slice);
+        runAside([&writer, piece] { writer.write(piece); }, [&] { progress.pace(done, text.size()); });
+        done += piece.size();
+        progress.pace(done, text.size());
+    }
+    runAside([&writer] { writer.commit(); }, [&] { progress.pace(text.size(), text.size()); });
 }
 
 // The bytes a file of `fileBytes` adds to a pane. Lines that end in a lone LF
