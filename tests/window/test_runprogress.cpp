@@ -198,4 +198,24 @@ TEST_F(Progress, AnImportShowsNothingDoneUntilItsFirstSliceIsIn)
     EXPECT_EQ(pane.wholeText(), "a?id=1\r\n");
 }
 
+// The bar of an export reaches its end before the box goes, also when the
+// last slice is written in no time.
+TEST_F(Progress, AnExportShowsAllDoneBeforeItsBoxGoes)
+{
+    TempDir dir;
+    clockStepping(1s);
+    services.pacing.sliceBytes = 8;
+    ListPane pane;
+    pane.append("r?id=1\r\nr?id=2\r\nr?id=3");
+    int last = -1;
+    services.onPendingEvents = [&] {
+        if (QDialog *box = progressBox())
+            last = box->findChild<QProgressBar *>()->value();
+    };
+    services.dialogAnswers = {QString::fromStdString(dir.path("out.txt"))};
+    ExportTextFile(pane, services);
+    EXPECT_EQ(readBytes(dir.path("out.txt")), "r?id=1\r\nr?id=2\r\nr?id=3\r\n");
+    EXPECT_EQ(last, 1000);
+}
+
 } // namespace
