@@ -246,21 +246,25 @@ try:
 
     def progress():
         # Only the windows that come and go: each call waits for the window's
-        # next turn to handle events while the import runs.
+        # next turn to handle events while the import runs. The box's parts
+        # are read in the same turn, as it may be gone by the next one.
         for box in children(app):
             if role(box) not in ("frame", ""):
-                bars = [n for n in descendants(box) if role(n) == "progress bar"]
+                parts = [(role(n), name_of(n), n) for n in descendants(box)]
+                bars = [n for r, _, n in parts if r == "progress bar"]
                 if bars:
-                    return box, bars[0]
+                    try:
+                        value = bars[0].get_value_iface()
+                        return role(box), parts, (value.get_current_value(), value.get_maximum_value())
+                    except GLib.Error:  # gone while being read: the next box, if any
+                        pass
         return None
 
-    box, bar = wait_for("the progress box", progress, 60)
-    check(role(box) == "dialog", "the progress box's role: " + role(box))
-    check(bar.get_name() != "", "the progress bar has no name")
-    value = bar.get_value_iface()
-    wait_for("the bar to move", lambda: value.get_current_value() > 0, 60)
-    check(value.get_current_value() <= value.get_maximum_value(), "the bar's value")
-    check(any(role(n) == "push button" and name_of(n) == "取消" for n in descendants(box)), "取消 in the box")
+    box_role, parts, (current, maximum) = wait_for("the progress box", progress, 60)
+    check(box_role == "dialog", "the progress box's role: " + box_role)
+    check(("push button", "取消") in [p[:2] for p in parts], "取消 in the box: " + repr([p[:2] for p in parts]))
+    check(("progress bar", "导入进度") in [p[:2] for p in parts], "the progress bar's name: " + repr([p[:2] for p in parts]))
+    check(0 <= current <= maximum and maximum > 0, f"the bar's value: {current} of {maximum}")
     wait_for("the end of the import", lambda: pane_previous.get_text_iface().get_character_count() > 0, 120)
 
     # The summary box: its text can be read as it shows.
