@@ -5,10 +5,15 @@
 #include "window/listpane.h"
 #include "window/unit1.h"
 
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <chrono>
 #include <fstream>
@@ -16,9 +21,18 @@
 
 namespace {
 
-// The resident memory of this process in kB, from /proc/self/status.
+// The resident memory of this process in kB, from /proc/self/status, once
+// the caches that are bounded by design are emptied and the allocator has
+// given back what it holds free. Otherwise the figure steps up by megabytes
+// with no leak behind it: the style keeps the pixmaps it paints in Qt's
+// pixmap cache (up to 10 MB), and each worker thread's arena keeps freed
+// pages as chance leaves them.
 long residentKb()
 {
+    QPixmapCache::clear();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     std::ifstream status("/proc/self/status");
     std::string field;
     while (status >> field) {
