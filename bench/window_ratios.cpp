@@ -3,14 +3,18 @@
 // prints one row per measure as "measure|ours|yardstick|unit|goal", the two
 // figures bare numbers (the yardstick may be empty); bench/run takes medians.
 //   window_ratios LATEST PREVIOUS NEWADDR
+// With BENCH_SCREEN_READER set, it takes the paths that change a pane's text
+// with an assistive technology active instead.
 #include "core/extraction.h"
 #include "process/setup.h"
 #include "window/appservices.h"
 #include "window/importexport.h"
 #include "window/listpane.h"
+#include "window/paneaccessible.h"
 #include "window/qtfiledialog.h"
 #include "window/unit1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -230,6 +234,67 @@ double longestKeyAnswer(ListPane &pane)
     return longest;
 }
 
+// `file` pasted from the clipboard into the emptied previous pane with
+// Ctrl+V. The clipboard is this program's own, so handing the text over
+// costs nothing; from another program it comes over the window system
+// first. The other panes are emptied first: their text is not needed any
+// more.
+Step pasteIntoPrevious(TForm1 &form, BenchServices &services, const char *file)
+{
+    form.mmo1->clear();
+    form.mmo3->clear();
+    QApplication::clipboard()->setText(QString::fromStdString(fileBytes(file)));
+    form.mmo2->clear();
+    form.mmo2->setFocus();
+    const Step paste = timeStep(services, [&] { QTest::keyClick(form.mmo2, Qt::Key_V, Qt::ControlModifier); });
+    QApplication::clipboard()->clear();
+    return paste;
+}
+
+// Whether the pane's text, as an assistive technology reads it, has as many
+// characters as it has bytes: the bench's lists are ASCII.
+bool readsWhole(ListPane &pane)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&pane);
+    QAccessibleTextInterface *text = accessible ? accessible->textInterface() : nullptr;
+    return text && static_cast<std::size_t>(text->characterCount()) == pane.textView().size();
+}
+
+// The paths that change a pane's text, taken with an assistive technology
+// active from the start, as a screen-reader user has the window: each pane
+// then keeps a character index, which grows with its text. The events go
+// nowhere, as no bridge runs here.
+int screenReaderRows(TForm1 &form, BenchServices &services, char **argv)
+{
+    const Step importPrevious =
+        timeStep(services, [&] { importNamedFile(*form.mmo2, QString::fromLocal8Bit(argv[2]), services); });
+    const Step importLatest =
+        timeStep(services, [&] { importNamedFile(*form.mmo1, QString::fromLocal8Bit(argv[1]), services); });
+    const Step extraction = timeStep(services, [&] { form.Button1Click(); });
+    const Step importOnto =
+        timeStep(services, [&] { importNamedFile(*form.mmo3, QString::fromLocal8Bit(argv[2]), services); });
+    if (!readsWhole(*form.mmo1) || !readsWhole(*form.mmo2) || !readsWhole(*form.mmo3)) {
+        std::fprintf(stderr, "a pane's accessible text does not count its characters\n");
+        return 1;
+    }
+    const double previousLines = static_cast<double>(form.mmo2->lineCount());
+    const double latestLines = static_cast<double>(form.mmo1->lineCount());
+    const Step paste = pasteIntoPrevious(form, services, argv[2]);
+    if (!readsWhole(*form.mmo2)) {
+        std::fprintf(stderr, "the pasted pane's accessible text does not count its characters\n");
+        return 1;
+    }
+    settle();
+    const double keyAnswer = longestKeyAnswer(*form.mmo2);
+    printStep("import of the previous file with a screen reader", importPrevious, "", 0, "", previousLines);
+    printStep("import of the latest file with a screen reader", importLatest, "", 0, "", latestLines);
+    printStep("extraction with a screen reader", extraction, "", 0, "", latestLines);
+    printStep("import into a pane that holds text with a screen reader", importOnto, "", 0, "", previousLines);
+    printStep("paste of the previous file with a screen reader", paste, "", 0, "", previousLines);
+    info("longest answer to a key with a screen reader", keyAnswer * 1000, "ms", "info");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -243,6 +308,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bool screenReader = qEnvironmentVariableIsSet("BENCH_SCREEN_READER");
+    if (screenReader) {
+        installPaneAccessibleOnce();
+        setAccessibleEventSink([](QAccessibleEvent *) {});
+        QAccessible::setActive(true);
+    }
     BenchServices services;
     QTemporaryDir exportDir;
     services.saveName = exportDir.filePath("new.txt");
@@ -250,6 +321,8 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
         form.show();
     QApplication::processEvents();
+    if (screenReader)
+        return screenReaderRows(form, services, argv);
 
     // Import: what the import button does once a file is chosen.
     const Step importPrevious =
@@ -293,19 +366,10 @@ int main(int argc, char **argv)
     const double rawLatest = rawAppendSeconds(fileBytes(argv[1]));
     const double rawPrevious = rawAppendSeconds(fileBytes(argv[2]));
 
-    // The previous file pasted from the clipboard into the emptied previous
-    // pane with Ctrl+V, against its import. The clipboard is this program's
-    // own, so handing the text over costs nothing; from another program it
-    // comes over the window system first. The other panes are emptied first:
-    // their text is not needed any more.
+    // The previous file pasted into the emptied previous pane, against its
+    // import.
     const std::size_t imported = std::hash<std::string_view>()(form.mmo2->textView());
-    form.mmo1->clear();
-    form.mmo3->clear();
-    QApplication::clipboard()->setText(QString::fromStdString(fileBytes(argv[2])));
-    form.mmo2->clear();
-    form.mmo2->setFocus();
-    const Step paste = timeStep(services, [&] { QTest::keyClick(form.mmo2, Qt::Key_V, Qt::ControlModifier); });
-    QApplication::clipboard()->clear();
+    const Step paste = pasteIntoPrevious(form, services, argv[2]);
     if (std::hash<std::string_view>()(form.mmo2->textView()) != imported) {
         std::fprintf(stderr, "the pasted text differs from the imported one\n");
         return 1;

@@ -201,10 +201,18 @@ Loader ListPane::makeLoaderInBackground(std::size_t capacity, std::string_view t
     // held still while the worker copies it.
     DocumentMaker &maker = documentMaker();
     const LentText lent(*this);
-    Loader loader = runAside([&maker, capacity, text] { return maker.make(capacity, text); }, m_whileWaiting);
+    Loader loader = runAside([&maker, capacity] { return maker.make(capacity); }, m_whileWaiting);
     if (!loader)
         throw std::bad_alloc();
+    readyNewDocument(loader);
+    if (!runAside([&loader, text] { return loader.add(text); }, m_whileWaiting))
+        throw std::bad_alloc();
     return loader;
+}
+
+void ListPane::readyNewDocument(const Loader &loader)
+{
+    documentMaker().ready(loader, codePage(), assistiveTechnologyActive());
 }
 
 UnrecordedChange ListPane::commandChange()
@@ -372,24 +380,28 @@ void ListPane::pasteAside(const QString &text, const std::function<void(std::uin
     // The same bytes as the editor's paste: the text in the pane's code page,
     // breaks made CR LF.
     Loader loader = runAside(
-        [&]() -> Loader {
-            const std::size_t room = roomForPaste(text, codePage() == SC_CP_UTF8);
-            Loader made = maker.make(from + room + (before.size() - to) + 4096, before.substr(0, from));
-            for (qsizetype at = 0; made && at < text.size();) {
+        [&] { return maker.make(from + roomForPaste(text, codePage() == SC_CP_UTF8) + (before.size() - to) + 4096); },
+        [&] { pace(0, total); });
+    if (!loader)
+        throw std::bad_alloc();
+    readyNewDocument(loader);
+    const bool filled = runAside(
+        [&] {
+            if (!loader.add(before.substr(0, from)))
+                return false;
+            for (qsizetype at = 0; at < text.size();) {
                 const qsizetype end = pieceEnd(text, at + kPastePieceUnits);
                 const QByteArray bytes = withCrLfBreaks(bytesOf(QStringView(text).sliced(at, end - at)));
-                if (!made.add(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
-                    return Loader();
+                if (!loader.add(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
+                    return false;
                 pasted += static_cast<std::size_t>(bytes.size());
                 at = end;
                 done = static_cast<std::uint64_t>(at);
             }
-            if (!made || !made.add(before.substr(to)))
-                return Loader();
-            return made;
+            return loader.add(before.substr(to));
         },
         [&] { pace(done.load(), total); });
-    if (!loader)
+    if (!filled)
         throw std::bad_alloc();
     adoptDocument(loader.intoDocument());
     // Where the editor's paste leaves the caret: after the text, in view.

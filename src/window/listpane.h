@@ -114,6 +114,8 @@ private:
     void configure();
     void useUnstyledDocument();
     Loader makeLoaderInBackground(std::size_t capacity, std::string_view text);
+    // Readies a new, still empty document for this pane before text goes in.
+    void readyNewDocument(const Loader &loader);
     // Makes the document read-only while the text is held or the user asked so.
     void applyReadOnly();
     // The guard for a command's change of the text.

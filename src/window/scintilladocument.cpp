@@ -39,21 +39,36 @@ void *Loader::intoDocument()
     return std::exchange(m_loader, nullptr)->ConvertToDocument();
 }
 
+void *Loader::document() const
+{
+    // Scintilla's loader is its document: this only names it.
+    return m_loader->ConvertToDocument();
+}
+
 DocumentMaker::DocumentMaker() : m_editor(std::make_unique<QsciScintillaBase>()), m_direct(*m_editor) {}
 
 DocumentMaker::~DocumentMaker() = default;
 
-Loader DocumentMaker::make(std::size_t capacity, std::string_view text)
+Loader DocumentMaker::make(std::size_t capacity)
 {
     // A failed loader leaves its failure in the editor's status, which would
     // otherwise stay set for the next one.
     m_direct.send(QsciScintillaBase::SCI_SETSTATUS, QsciScintillaBase::SC_STATUS_OK);
     reachAsideStep(AsideStep::CreateLoader);
-    Loader loader(static_cast<ILoader *>(m_direct.sendForPointer(QsciScintillaBase::SCI_CREATELOADER, capacity,
+    return Loader(static_cast<ILoader *>(m_direct.sendForPointer(QsciScintillaBase::SCI_CREATELOADER, capacity,
                                                                  QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
-    if (loader && !loader.add(text))
-        return Loader();
-    return loader;
+}
+
+void DocumentMaker::ready(const Loader &loader, unsigned codePage, bool characterIndex)
+{
+    using Sci = QsciScintillaBase;
+    // The editor watches the document it shows, and would hear every addition
+    // on the loader's thread: it lets go of it before any comes.
+    m_editor->SendScintilla(Sci::SCI_SETDOCPOINTER, 0, loader.document());
+    m_editor->SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(codePage));
+    if (characterIndex)
+        m_editor->SendScintilla(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF32);
+    m_editor->SendScintilla(Sci::SCI_SETDOCPOINTER, 0, static_cast<void *>(nullptr));
 }
 
 DocumentDisposer::DocumentDisposer(const QsciScintillaBase &editor) : m_direct(editor) {}

@@ -50,6 +50,8 @@ public:
     // The built document, whose one reference the caller now holds; this owner
     // is empty afterwards. Needs a loader.
     void *intoDocument();
+    // The document being built, still owned here. Needs a loader.
+    void *document() const;
 
 private:
     ILoader *m_loader = nullptr;
@@ -67,9 +69,18 @@ public:
     DocumentMaker(const DocumentMaker &) = delete;
     DocumentMaker &operator=(const DocumentMaker &) = delete;
 
-    // A loader for an unstyled document with room for `capacity` bytes,
-    // holding `text`; empty when the memory could not be had. Never throws.
-    Loader make(std::size_t capacity, std::string_view text);
+    // An empty loader for an unstyled document with room for `capacity`
+    // bytes; empty when the memory could not be had. Never throws.
+    Loader make(std::size_t capacity);
+
+    // Gives the loader's document, while it is still empty, what a pane would
+    // otherwise give it on taking it over, in time that grows with its text:
+    // the code page, whose change makes Scintilla find every line again, and,
+    // with `characterIndex`, the line character index (UTF-32) an assistive
+    // technology reads offsets through. The document then keeps both up as
+    // text goes in, on the thread that adds it. On the window's thread only,
+    // as it shows the document in the maker's editor for a moment.
+    void ready(const Loader &loader, unsigned codePage, bool characterIndex);
 
 private:
     std::unique_ptr<QsciScintillaBase> m_editor;
