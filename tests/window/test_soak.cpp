@@ -15,9 +15,11 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -88,7 +90,8 @@ TEST(WindowSoak, TwoHundredCyclesOfImportExtractExportAndClear)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
     constexpr int kCycles = 200;
-    long afterFirst = 0;
+    constexpr int kWindow = 20; // cycles whose least resident size is compared
+    std::vector<long> resident;
     const auto start = std::chrono::steady_clock::now();
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         services.boxes.clear();
@@ -103,25 +106,32 @@ TEST(WindowSoak, TwoHundredCyclesOfImportExtractExportAndClear)
         for (QPushButton *button : {form.Button4, form.Button7, form.Button5})
             QTest::mouseClick(button, Qt::LeftButton);
         ASSERT_EQ(form.mmo1->lineCount() + form.mmo2->lineCount() + form.mmo3->lineCount(), 0u);
-        if (cycle == 0)
-            afterFirst = residentKb();
+        resident.push_back(residentKb());
     }
-    const long afterLast = residentKb();
+    // A thread that is still ending (the pane's worker, or the one freeing a
+    // document) holds a megabyte or two for a moment: the least size of the
+    // first cycles against that of the last ones leaves such moments out,
+    // where a leak raises every one of them.
+    const long afterFirst = resident.front();
+    const long afterLast = resident.back();
+    const long early = *std::min_element(resident.begin(), resident.begin() + kWindow);
+    const long late = *std::min_element(resident.end() - kWindow, resident.end());
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     RecordProperty("rss_after_first_kb", std::to_string(afterFirst));
     RecordProperty("rss_after_last_kb", std::to_string(afterLast));
     RecordProperty("seconds", std::to_string(seconds));
     std::cout << "resident after the first cycle " << afterFirst << " kB, after the last " << afterLast
+              << " kB; least over the first " << kWindow << " cycles " << early << " kB, over the last " << late
               << " kB; " << kCycles << " cycles in " << seconds << " s\n";
 
     EXPECT_TRUE(services.errors.empty());
-    ASSERT_GT(afterFirst, 0);
+    ASSERT_GT(early, 0);
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer keeps freed memory in quarantine (256 MB by default), so
     // resident memory says nothing here; its leak check covers this build.
     std::cout << "memory bound not checked under AddressSanitizer\n";
 #else
-    EXPECT_LE(afterLast, afterFirst + afterFirst / 10);
+    EXPECT_LE(late, early + early / 10);
 #endif
 }
 
