@@ -279,4 +279,28 @@ TEST(PaneAccessible, TypingAndDeletingAreHeardWithTheirCharacterOffsets)
     EXPECT_EQ(textOf(pane)->text(0, 3), QStringLiteral("第一\r"));
 }
 
+// An edit of up to a megabyte is told with its text; a larger one, which no
+// screen reader would read out, without it.
+TEST(PaneAccessible, EditsUpToAMegabyteAreToldWithTheirText)
+{
+    ScreenReader reader;
+    ListPane pane;
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    constexpr std::size_t kMegabyte = 1024 * 1024;
+    for (const std::size_t size : {kMegabyte, kMegabyte + 1}) {
+        pane.clear();
+        reader.forget();
+        pane.SendScintilla(Sci::SCI_INSERTTEXT, 0ul, std::string(size, 'a').c_str());
+        const auto told = [&] {
+            for (const std::string &event : reader.eventsAbout(&pane))
+                if (event.rfind("insert 0 ", 0) == 0)
+                    return event.size() - std::string("insert 0 ").size();
+            return std::string::npos;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told() != std::string::npos; }, 5000)) << size;
+        EXPECT_EQ(told(), size <= kMegabyte ? size : 0) << size;
+    }
+}
+
 } // namespace
