@@ -396,6 +396,8 @@ int main(int argc, char **argv)
     std::replace(joined.begin(), joined.end(), '\r', ' ');
     const Step ordinaryLines = importPainted(services, *form.mmo2, exportDir.filePath("ordinary.txt"), ordinary);
     const Step longLine = importPainted(services, *form.mmo2, exportDir.filePath("long.txt"), joined);
+    settle();
+    const double longLineKeyAnswer = longestKeyAnswer(*form.mmo2);
 
     printStep("import of the previous file", importPrevious, "raw bulk append", rawPrevious, "<=1.5x", previousLines);
     printStep("import of the latest file", importLatest, "raw bulk append", rawLatest, "<=1.5x", latestLines);
@@ -407,6 +409,7 @@ int main(int argc, char **argv)
     printStep("paste of the previous file", paste, "its import", importPrevious.seconds, "<=1.5x", previousLines);
     printStep("clear of the previous list", clear, "", 0, "", previousLines);
     info("longest answer to a caret move or a typed key", keyAnswer * 1000, "ms", "info");
+    info("longest answer to a key in the line of 4 MiB", longLineKeyAnswer * 1000, "ms", "<=100ms");
     row("window peak RSS vs text held in panes", static_cast<double>(rss) / 1024, held / 1048576, "MiB", "<=1.5x");
     return 0;
 }
