@@ -212,7 +212,16 @@ Loader ListPane::makeLoaderInBackground(std::size_t capacity, std::string_view t
 
 void ListPane::readyNewDocument(const Loader &loader)
 {
-    documentMaker().ready(loader, codePage(), assistiveTechnologyActive());
+    documentMaker().ready(loader, codePage());
+}
+
+void ListPane::adoptBuilt(Loader loader, const std::function<void()> &whileWaiting)
+{
+    // What an assistive technology would otherwise have built on this thread
+    // as it first reads the pane.
+    if (assistiveTechnologyActive())
+        documentMaker().indexCharacters(loader, whileWaiting);
+    adoptDocument(loader.intoDocument());
 }
 
 UnrecordedChange ListPane::commandChange()
@@ -260,7 +269,7 @@ void ListPane::reserve(std::size_t bytes)
             return;
         }
         const PaneView view = currentView(*this);
-        adoptDocument(loader.intoDocument());
+        adoptBuilt(std::move(loader), m_whileWaiting);
         showView(*this, view, length);
         return;
     }
@@ -403,7 +412,7 @@ void ListPane::pasteAside(const QString &text, const std::function<void(std::uin
         [&] { pace(done.load(), total); });
     if (!filled)
         throw std::bad_alloc();
-    adoptDocument(loader.intoDocument());
+    adoptBuilt(std::move(loader), [&] { pace(total, total); });
     // Where the editor's paste leaves the caret: after the text, in view.
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(from + pasted));
 }
@@ -476,8 +485,7 @@ void ListPane::appendEnds()
     m_appending = false;
     if (!m_loading)
         return;
-    Loader loader = std::move(m_loading);
-    adoptDocument(loader.intoDocument());
+    adoptBuilt(std::move(m_loading), m_whileWaiting);
     showEnd(); // as after any append
 }
 

@@ -116,6 +116,9 @@ private:
     Loader makeLoaderInBackground(std::size_t capacity, std::string_view text);
     // Readies a new, still empty document for this pane before text goes in.
     void readyNewDocument(const Loader &loader);
+    // Shows the document `loader` built, with what it needs made first away
+    // from this thread while `whileWaiting` is called.
+    void adoptBuilt(Loader loader, const std::function<void()> &whileWaiting);
     // Makes the document read-only while the text is held or the user asked so.
     void applyReadOnly();
     // The guard for a command's change of the text.

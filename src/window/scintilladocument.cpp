@@ -45,7 +45,12 @@ void *Loader::document() const
     return m_loader->ConvertToDocument();
 }
 
-DocumentMaker::DocumentMaker() : m_editor(std::make_unique<QsciScintillaBase>()), m_direct(*m_editor) {}
+DocumentMaker::DocumentMaker() : m_editor(std::make_unique<QsciScintillaBase>()), m_direct(*m_editor)
+{
+    // Shown annotations would have the editor size them line by line for each
+    // document it shows.
+    m_editor->SendScintilla(QsciScintillaBase::SCI_ANNOTATIONSETVISIBLE, QsciScintillaBase::ANNOTATION_HIDDEN);
+}
 
 DocumentMaker::~DocumentMaker() = default;
 
@@ -59,16 +64,26 @@ Loader DocumentMaker::make(std::size_t capacity)
                                                                  QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
 }
 
-void DocumentMaker::ready(const Loader &loader, unsigned codePage, bool characterIndex)
+void DocumentMaker::ready(const Loader &loader, unsigned codePage)
 {
     using Sci = QsciScintillaBase;
     // The editor watches the document it shows, and would hear every addition
     // on the loader's thread: it lets go of it before any comes.
     m_editor->SendScintilla(Sci::SCI_SETDOCPOINTER, 0, loader.document());
     m_editor->SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(codePage));
-    if (characterIndex)
-        m_editor->SendScintilla(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF32);
     m_editor->SendScintilla(Sci::SCI_SETDOCPOINTER, 0, static_cast<void *>(nullptr));
+}
+
+void DocumentMaker::indexCharacters(const Loader &loader, const std::function<void()> &whileWaiting)
+{
+    using Sci = QsciScintillaBase;
+    m_editor->SendScintilla(Sci::SCI_SETDOCPOINTER, 0, loader.document());
+    struct LetGo {
+        QsciScintillaBase &editor;
+        ~LetGo() { editor.SendScintilla(Sci::SCI_SETDOCPOINTER, 0, static_cast<void *>(nullptr)); }
+    } letGo{*m_editor};
+    runAside([direct = m_direct] { direct.send(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF32); },
+             whileWaiting);
 }
 
 DocumentDisposer::DocumentDisposer(const QsciScintillaBase &editor) : m_direct(editor) {}

@@ -12,6 +12,7 @@
 #include "window/scintilladirect.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -73,14 +74,22 @@ public:
     // bytes; empty when the memory could not be had. Never throws.
     Loader make(std::size_t capacity);
 
-    // Gives the loader's document, while it is still empty, what a pane would
-    // otherwise give it on taking it over, in time that grows with its text:
-    // the code page, whose change makes Scintilla find every line again, and,
-    // with `characterIndex`, the line character index (UTF-32) an assistive
-    // technology reads offsets through. The document then keeps both up as
-    // text goes in, on the thread that adds it. On the window's thread only,
-    // as it shows the document in the maker's editor for a moment.
-    void ready(const Loader &loader, unsigned codePage, bool characterIndex);
+    // Gives the loader's document, while it is still empty, the code page a
+    // pane would otherwise give it on taking it over: a change of code page
+    // makes Scintilla find every line again, in time that grows with the
+    // text. On the window's thread only, as it shows the document in the
+    // maker's editor for a moment.
+    void ready(const Loader &loader, unsigned codePage);
+
+    // Builds the line character index (UTF-32) that an assistive technology
+    // reads offsets through, for the loader's finished document, on another
+    // thread while the window's thread calls `whileWaiting`: a pass over the
+    // whole text, seconds at ten million lines. The maker's editor shows the
+    // document meanwhile (at once: it shows every line once), and the other
+    // thread reaches it only through Scintilla's direct function, for the one
+    // message that touches nothing but that document. Throws what
+    // `whileWaiting` throws, once the other thread is done.
+    void indexCharacters(const Loader &loader, const std::function<void()> &whileWaiting);
 
 private:
     std::unique_ptr<QsciScintillaBase> m_editor;

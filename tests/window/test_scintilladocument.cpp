@@ -38,10 +38,10 @@ TEST(ScintillaDocument, ALoaderBecomesADocumentWithItsText)
     EXPECT_EQ(pane.wholeText(), std::string("a\0b", 3) + std::string(100000, 'x'));
 }
 
-// A document readied while empty arrives in the asked code page and, when
-// asked, with a line character index that counted the text as it went in:
+// A document readied while empty arrives in the asked code page, and one
+// indexed once built, with a line character index that counts characters:
 // the pane that takes it over has nothing left to work out.
-TEST(ScintillaDocument, AReadiedDocumentKeepsItsCodePageAndCharacterIndexAsTextGoesIn)
+TEST(ScintillaDocument, ADocumentArrivesInItsCodePageAndWithItsCharacterIndex)
 {
     using Sci = QsciScintillaBase;
     // Two lines of 3 and 2 characters; a four-byte character counts once.
@@ -55,9 +55,11 @@ TEST(ScintillaDocument, AReadiedDocumentKeepsItsCodePageAndCharacterIndexAsTextG
         DocumentMaker maker;
         Loader loader = maker.make(16);
         ASSERT_TRUE(loader);
-        maker.ready(loader, c.codePage, c.index);
+        maker.ready(loader, c.codePage);
         ASSERT_TRUE(loader.add(text.substr(0, 5)));
         ASSERT_TRUE(loader.add(text.substr(5)));
+        if (c.index)
+            maker.indexCharacters(loader, [] {});
         Sci view;
         void *document = loader.intoDocument();
         view.SendScintilla(Sci::SCI_SETDOCPOINTER, 0, document);
