@@ -205,6 +205,21 @@ Step importPainted(BenchServices &services, ListPane &pane, const QString &name,
     });
 }
 
+// Handles events until `done` holds or `seconds` have passed. A key sent to
+// the window is handled at once, unless a screen reader listens to the keys
+// through AT-SPI: Qt then hands each key over to it first, and handles the
+// key once it is given back.
+template <typename Done>
+void handledBy(Done done, double seconds)
+{
+    const auto start = Clock::now();
+    while (!done() && secondsSince(start) < seconds) {
+        QApplication::processEvents();
+        if (!done())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // The longest time the window takes to answer one key, with the events it
 // handles after it: caret moves through the whole of `pane`'s text, and
 // characters typed at its end and taken back, which leave the text as it was.
@@ -220,17 +235,30 @@ double longestKeyAnswer(ListPane &pane)
                         {Qt::Key_Home, Qt::ControlModifier, 1}, {Qt::Key_PageDown, Qt::NoModifier, 10},
                         {Qt::Key_Down, Qt::NoModifier, 10},    {Qt::Key_End, Qt::ControlModifier, 1},
                         {Qt::Key_X, Qt::NoModifier, 10},       {Qt::Key_Backspace, Qt::NoModifier, 10}};
+    // Counts the keys that reach the pane, whenever they do.
+    struct Delivered : QObject {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            presses += event->type() == QEvent::KeyPress;
+            return false;
+        }
+    } delivered;
+    pane.installEventFilter(&delivered);
     pane.setFocus();
     QApplication::processEvents();
     double longest = 0;
     for (const Key &k : keys) {
         for (int i = 0; i < k.times; ++i) {
+            const int before = delivered.presses;
             const auto start = Clock::now();
             QTest::keyClick(&pane, k.key, k.modifiers);
+            handledBy([&] { return delivered.presses > before; }, 2);
             QApplication::processEvents();
             longest = std::max(longest, secondsSince(start));
         }
     }
+    pane.removeEventFilter(&delivered);
     return longest;
 }
 
@@ -246,7 +274,10 @@ Step pasteIntoPrevious(TForm1 &form, BenchServices &services, const char *file)
     QApplication::clipboard()->setText(QString::fromStdString(fileBytes(file)));
     form.mmo2->clear();
     form.mmo2->setFocus();
-    const Step paste = timeStep(services, [&] { QTest::keyClick(form.mmo2, Qt::Key_V, Qt::ControlModifier); });
+    const Step paste = timeStep(services, [&] {
+        QTest::keyClick(form.mmo2, Qt::Key_V, Qt::ControlModifier);
+        handledBy([&] { return !form.mmo2->textView().empty(); }, 600);
+    });
     QApplication::clipboard()->clear();
     return paste;
 }
@@ -279,7 +310,12 @@ int screenReaderRows(TForm1 &form, BenchServices &services, char **argv)
     }
     const double previousLines = static_cast<double>(form.mmo2->lineCount());
     const double latestLines = static_cast<double>(form.mmo1->lineCount());
+    const std::size_t imported = std::hash<std::string_view>()(form.mmo2->textView());
     const Step paste = pasteIntoPrevious(form, services, argv[2]);
+    if (std::hash<std::string_view>()(form.mmo2->textView()) != imported) {
+        std::fprintf(stderr, "the pasted text differs from the imported one\n");
+        return 1;
+    }
     if (!readsWhole(*form.mmo2)) {
         std::fprintf(stderr, "the pasted pane's accessible text does not count its characters\n");
         return 1;
@@ -371,7 +407,8 @@ int main(int argc, char **argv)
     const std::size_t imported = std::hash<std::string_view>()(form.mmo2->textView());
     const Step paste = pasteIntoPrevious(form, services, argv[2]);
     if (std::hash<std::string_view>()(form.mmo2->textView()) != imported) {
-        std::fprintf(stderr, "the pasted text differs from the imported one\n");
+        std::fprintf(stderr, "the pasted text differs from the imported one: %zu bytes, first line %s\n",
+                     form.mmo2->textView().size(), std::string(form.mmo2->textView().substr(0, 80)).c_str());
         return 1;
     }
 
