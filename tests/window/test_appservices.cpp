@@ -55,6 +55,10 @@ TEST(ApplicationTitle, FileNameCutAtFirstDotWithTheRestInLowerCase)
         {"/opt/MyTool", "Mytool"},
         {"/opt/aBC", "abc"},
         {"/opt/ÄÖÜ.EXE", "Äöü"},
+        // Letters beyond the basic plane, two UTF-16 units each, are kept or
+        // lowered whole: the Deseret capital 𐐀 lowers to 𐐨.
+        {"/opt/𐐀𐐀.EXE", "𐐀𐐨"},
+        {"/opt/A𐐀.EXE", "A𐐨"},
         {"/opt/.hidden", ""},
     };
     for (const auto &c : cases)

@@ -240,6 +240,9 @@ TEST(PaneAccessible, NothingFollowsTheLastUnitNorPrecedesTheFirst)
     }
     int start = -1;
     int end = -1;
+    // With no boundary, the unit is the whole text, wherever the offset is.
+    EXPECT_EQ(text->textAtOffset(3, QAccessible::NoBoundary, &start, &end), QStringLiteral("ab cd"));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 5));
     EXPECT_EQ(text->textBeforeOffset(4, QAccessible::CharBoundary, &start, &end), QStringLiteral("c"));
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(3, 4));
     EXPECT_EQ(text->textAfterOffset(0, QAccessible::CharBoundary, &start, &end), QStringLiteral("b"));
