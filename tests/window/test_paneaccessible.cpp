@@ -97,11 +97,18 @@ std::string at(QAccessibleTextInterface &text, int offset, QAccessible::TextBoun
 TEST(PaneAccessible, WithoutAnAssistiveTechnologyThePaneKeepsNoIndexAndSendsNoNotices)
 {
     ASSERT_FALSE(assistiveTechnologyActive());
-    ListPane pane;
-    pane.append(kText);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(&pane)->role(), QAccessible::EditableText);
-    EXPECT_EQ(pane.SendScintilla(Sci::SCI_GETMODEVENTMASK), 0);
-    EXPECT_EQ(pane.SendScintilla(Sci::SCI_GETLINECHARACTERINDEX), Sci::SC_LINECHARACTERINDEX_NONE);
+    for (const bool madeAside : {false, true}) {
+        ListPane pane;
+        if (madeAside) {
+            // A document built on another thread comes without one either.
+            pane.setReserveInBackground([] {}, [] { return std::size_t(0); });
+            pane.reserve(kText.size());
+        }
+        pane.append(kText);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&pane)->role(), QAccessible::EditableText);
+        EXPECT_EQ(pane.SendScintilla(Sci::SCI_GETMODEVENTMASK), 0) << madeAside;
+        EXPECT_EQ(pane.SendScintilla(Sci::SCI_GETLINECHARACTERINDEX), Sci::SC_LINECHARACTERINDEX_NONE) << madeAside;
+    }
 }
 
 // Offsets are characters, not bytes, on the pane's first document and on the
