@@ -64,24 +64,37 @@ Loader DocumentMaker::make(std::size_t capacity)
                                                                  QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE)));
 }
 
+namespace {
+
+// Shows a loader's document in the maker's editor while it lives. The editor
+// watches the document it shows, and would hear every addition on the
+// loader's thread: it lets go of it before any comes.
+class Shown {
+public:
+    Shown(QsciScintillaBase &editor, const Loader &loader) : m_editor(editor)
+    {
+        m_editor.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0, loader.document());
+    }
+    ~Shown() { m_editor.SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0, static_cast<void *>(nullptr)); }
+    Shown(const Shown &) = delete;
+    Shown &operator=(const Shown &) = delete;
+
+private:
+    QsciScintillaBase &m_editor;
+};
+
+} // namespace
+
 void DocumentMaker::ready(const Loader &loader, unsigned codePage)
 {
-    using Sci = QsciScintillaBase;
-    // The editor watches the document it shows, and would hear every addition
-    // on the loader's thread: it lets go of it before any comes.
-    m_editor->SendScintilla(Sci::SCI_SETDOCPOINTER, 0, loader.document());
-    m_editor->SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(codePage));
-    m_editor->SendScintilla(Sci::SCI_SETDOCPOINTER, 0, static_cast<void *>(nullptr));
+    const Shown shown(*m_editor, loader);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, static_cast<unsigned long>(codePage));
 }
 
 void DocumentMaker::indexCharacters(const Loader &loader, const std::function<void()> &whileWaiting)
 {
     using Sci = QsciScintillaBase;
-    m_editor->SendScintilla(Sci::SCI_SETDOCPOINTER, 0, loader.document());
-    struct LetGo {
-        QsciScintillaBase &editor;
-        ~LetGo() { editor.SendScintilla(Sci::SCI_SETDOCPOINTER, 0, static_cast<void *>(nullptr)); }
-    } letGo{*m_editor};
+    const Shown shown(*m_editor, loader);
     runAside([direct = m_direct] { direct.send(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF32); },
              whileWaiting);
 }
