@@ -1,6 +1,7 @@
 #include "window/paneaccessible.h"
 
 #include "window/listpane.h"
+#include "window/qtaccessibilitybridge.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -410,7 +411,7 @@ public:
 // this one answers for every pane, in place of the editor's own accessible,
 // which counts the characters from the start of the text at every caret move
 // and edit. Installed by the first pane, so that only a process that makes
-// panes carries it.
+// panes carries it. It also makes Qt follow a screen reader started later.
 void installPaneAccessibleOnce()
 {
     static const bool installed = [] {
@@ -418,6 +419,7 @@ void installPaneAccessibleOnce()
         QAccessible::installFactory(paneAccessible);
         static ReadyPanesOnActivation observer;
         QAccessible::installActivationObserver(&observer);
+        followAccessibilitySwitch();
         return true;
     }();
     (void)installed;

@@ -161,6 +161,15 @@ if "ASAN_OPTIONS" in environment:
 app_process = subprocess.Popen([program], env=environment, stdout=open(os.path.join(work, "out.log"), "wb"),
                                stderr=open(os.path.join(work, "err.log"), "wb"))
 try:
+    if os.environ.get("CHECK_ATSPI_LATE"):
+        # The window shows first; then the screen reader starts and says so.
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "提取最新宝贝地址"],
+                       stdout=subprocess.DEVNULL, timeout=60, check=True)
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                        "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                        "string:ScreenReaderEnabled", "variant:boolean:true"],
+                       stdout=subprocess.DEVNULL, timeout=30, check=True)
+
     def find_app():
         desktop = Atspi.get_desktop(0)
         return next((a for a in children(desktop) if a is not None and a.get_process_id() == app_process.pid), None)
