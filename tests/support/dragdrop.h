@@ -12,6 +12,7 @@
 
 struct DragOutcome {
     bool entered = false; // the target accepted the drag when it came in
+    bool moved = false; // ... and as it moved over the target
     bool dropped = false; // the target accepted the drop
     Qt::DropAction action = Qt::IgnoreAction; // what the source is told to do
 };
@@ -45,6 +46,7 @@ inline DragOutcome dragAndDrop(QWidget *target, const QMimeData &data,
         return outcome;
     QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &move);
+    outcome.moved = move.isAccepted();
     QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     outcome.dropped = drop.isAccepted();

@@ -375,6 +375,7 @@ TEST(ListPaneDrop, TakesTheLocalFilesInTheirOrderAsACopyAndInsertsNothing)
     // Move is what a plain drag proposes; taking the files must not let the source delete them.
     const DragOutcome outcome = dragAndDrop(pane.viewport(), *data, Qt::CopyAction | Qt::MoveAction);
     EXPECT_TRUE(outcome.entered);
+    EXPECT_TRUE(outcome.moved);
     EXPECT_TRUE(outcome.dropped);
     EXPECT_EQ(outcome.action, Qt::CopyAction);
     ASSERT_EQ(dropped.size(), 1);
@@ -402,6 +403,7 @@ TEST(ListPaneDrop, RefusesFilesItDoesNotTakeAndInsertsNoPathText)
         auto data = dragData({"/tmp/a.txt"}, QStringLiteral("/tmp/a.txt"));
         const DragOutcome outcome = dragAndDrop(pane.viewport(), *data, c.actions, QPoint(5, 5), true);
         EXPECT_FALSE(outcome.entered) << c.what;
+        EXPECT_FALSE(outcome.moved) << c.what;
         EXPECT_FALSE(outcome.dropped) << c.what;
         EXPECT_EQ(dropped.size(), 0) << c.what;
         EXPECT_EQ(pane.wholeText(), "") << c.what;
@@ -429,6 +431,7 @@ TEST(ListPaneDrop, TextAndWebAddressesAreDroppedAsText)
             QSignalSpy dropped(&pane, &ListPane::filesDropped);
             auto data = dragData(c.urls, c.text);
             const DragOutcome outcome = dragAndDrop(pane.viewport(), *data, Qt::CopyAction);
+            EXPECT_TRUE(outcome.moved) << c.inserted;
             EXPECT_TRUE(outcome.dropped) << c.inserted;
             EXPECT_EQ(pane.wholeText(), c.inserted);
             EXPECT_EQ(dropped.size(), 0);
