@@ -360,6 +360,10 @@ TEST(ListPane, EditMenuOffersWhatTheStateAllows)
     EXPECT_EQ(texts.value(1), QStringLiteral("&Redo\tCtrl+Y")); // the key the pane really binds
     // Read-only with nothing selected: only Select All is left.
     EXPECT_EQ(enabled, QStringList{QStringLiteral("Select All\tCtrl+A")});
+    // ... and with no text, nothing.
+    pane.clear();
+    openMenu();
+    EXPECT_EQ(enabled, QStringList());
 }
 
 TEST(ListPaneDrop, TakesTheLocalFilesInTheirOrderAsACopyAndInsertsNothing)

@@ -289,6 +289,22 @@ TEST(PaneAccessible, TypingAndDeletingAreHeardWithTheirCharacterOffsets)
     EXPECT_EQ(textOf(pane)->text(0, 3), QStringLiteral("第一\r"));
 }
 
+// A screen reader that starts while a pane's caret rests at the end of its
+// text hears the first move, even one to the very start.
+TEST(PaneAccessible, TheFirstCaretMoveAfterTheScreenReaderStartsIsHeard)
+{
+    ListPane pane;
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    pane.append(kText);
+    QCoreApplication::processEvents();
+    ASSERT_NE(QAccessible::queryAccessibleInterface(&pane), nullptr);
+    ScreenReader reader;
+    QTest::keyClick(&pane, Qt::Key_Home, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.eventsAbout(&pane).empty(); }, 5000));
+    EXPECT_EQ(reader.eventsAbout(&pane), std::vector<std::string>{"caret 0"});
+}
+
 // An edit of up to a megabyte is told with its text; a larger one, which no
 // screen reader would read out, without it.
 TEST(PaneAccessible, EditsUpToAMegabyteAreToldWithTheirText)
