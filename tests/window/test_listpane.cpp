@@ -181,6 +181,73 @@ TEST(ListPane, TheHorizontalRangeFollowsTheTextAlsoAfterClearing)
     EXPECT_EQ(rangeAfter(std::string(300, 'x')), longRange);
 }
 
+// A long line is laid out again only where an edit changed it; every
+// character stays where a fresh layout of the whole line puts it, in UTF-8 and
+// in a double-byte code page whose second bytes can look like ASCII, with and
+// without tabs (whose width depends on where they stand).
+TEST(ListPane, ALongLineLaidOutAfterEditsPlacesEachCharacterAsAFreshLayout)
+{
+    const struct {
+        unsigned codePage;
+        std::string piece;
+    } cases[] = {
+        {QsciScintillaBase::SC_CP_UTF8, "ab\xe4\xb8\xad" "cd\xff" "e?id=12 x\x01y\xf0\x9d\x84\x9e" "z w "},
+        {QsciScintillaBase::SC_CP_UTF8, "ab?id=12\tx\xe4\xb8\xad" "cd "},
+        {936, "ab\x81\x40" "cd\xc9\xcc\xc6\xb7?id=12 x\x01y\x81\x7e" "z\x80w "},
+    };
+    for (const auto &c : cases) {
+        ListPane pane;
+        pane.resize(400, 200);
+        pane.show();
+        pane.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, static_cast<unsigned long>(c.codePage));
+        std::string line;
+        for (int i = 0; line.size() < 256 * 1024; ++i)
+            line += c.piece + std::string(i % 7 == 0 ? 400 : 3, 'q');
+        pane.append(line);
+        pane.repaint();
+        if (c.codePage == 936) {
+            // 丂 is 81 40, one character whose second byte must not be
+            // measured as an '@': both bytes end where the character does.
+            const auto x = [&pane](std::size_t p) {
+                return pane.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(p));
+            };
+            const std::size_t at = line.find("\x81\x40");
+            EXPECT_GT(x(at + 2), x(at));
+            EXPECT_EQ(x(at + 1), x(at + 2));
+        }
+        const auto positionsAsFresh = [&pane](const char *after) {
+            const long length = pane.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+            std::vector<long> kept;
+            for (long p = 0; p <= length; p += 997)
+                kept.push_back(pane.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, p));
+            const long level = pane.SendScintilla(QsciScintillaBase::SCI_GETLAYOUTCACHE);
+            pane.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, QsciScintillaBase::SC_CACHE_NONE);
+            pane.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, level); // a fresh layout
+            int differing = 0;
+            for (long p = 0, i = 0; p <= length; p += 997, ++i)
+                differing += std::abs(kept[i] - pane.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, p)) > 1;
+            EXPECT_EQ(differing, 0) << after;
+            EXPECT_GT(kept.back(), kept[kept.size() / 2]) << after;
+        };
+        const auto insert = [&pane](long at, const char *text) {
+            pane.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(at), text);
+            pane.repaint();
+        };
+        const long middle = static_cast<long>(line.size() / 2) / 4 * 4;
+        insert(static_cast<long>(line.size()), "END");
+        positionsAsFresh("an edit at the end");
+        insert(middle + 1, "MM");
+        positionsAsFresh("an edit in the middle");
+        insert(0, "S");
+        positionsAsFresh("an edit at the start");
+
+        pane.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 1UL, 200L);
+        pane.repaint();
+        positionsAsFresh("a deletion near the start");
+        EXPECT_EQ(pane.lineCount(), 1u);
+    }
+}
+
 TEST(ListPane, ReadOnlyForTheUserButNotForCommands)
 {
     ListPane pane;
