@@ -314,7 +314,11 @@ void ListPane::appendRaw(std::string_view first, std::string_view second)
             throwIfOutOfMemory();
         }
     }
-    showEnd();
+    // An append made in pieces shows its end once, when it ends: a caret and
+    // a scroll bar moving at every piece would each be a screen reader's
+    // event, hundreds in a run.
+    if (!m_appending)
+        showEnd();
 }
 
 void ListPane::showEnd()
@@ -483,9 +487,8 @@ void ListPane::appendBegins()
 void ListPane::appendEnds()
 {
     m_appending = false;
-    if (!m_loading)
-        return;
-    adoptBuilt(std::move(m_loading), m_whileWaiting);
+    if (m_loading)
+        adoptBuilt(std::move(m_loading), m_whileWaiting);
     showEnd(); // as after any append
 }
 

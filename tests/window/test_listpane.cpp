@@ -140,9 +140,11 @@ TEST(ListPane, AppendMovesCaretToEndDropsSelectionAndCannotBeUndone)
     EXPECT_LE(caretLine, firstShown + shown);
 }
 
-TEST(ListPane, AnAppendTakenBackLeavesCaretSelectionAndScrollingAsTheyWere)
+TEST(ListPane, AnAppendInPiecesMovesNothingTillItEndsAndTakenBackLeavesTheViewAsItWas)
 {
-    // A cancelled import must not leave the user somewhere else in the list.
+    // A cancelled import must not leave the user somewhere else in the list;
+    // while pieces come in, neither caret nor scroll bars move (each move
+    // would be a screen reader's event).
     ListPane pane;
     pane.resize(200, 100);
     pane.show();
@@ -155,7 +157,7 @@ TEST(ListPane, AnAppendTakenBackLeavesCaretSelectionAndScrollingAsTheyWere)
     PiecewiseAppend append(list);
     append.add(addressLines(300));
     append.add(addressLines(300));
-    ASSERT_NE(viewOf(pane), kScrolledView);
+    EXPECT_EQ(viewOf(pane), kScrolledView);
     append.rollback();
     EXPECT_EQ(pane.wholeText(), before);
     EXPECT_EQ(viewOf(pane), kScrolledView);
