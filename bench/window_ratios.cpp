@@ -188,9 +188,9 @@ void printStep(const char *name, const Step &step, const char *yardstickName, do
     info(measure, step.seconds / lines * 1e9, "ns", "growth <=1.3x");
 }
 
-// The size of the long line's row: a line of the size users meet (36 MB)
-// takes minutes today, so the row uses a smaller one.
-constexpr std::size_t kLongLineBytes = 4 * 1024 * 1024;
+// The size of the long line's row: a line of the size users meet, or the
+// previous file's size when it is smaller.
+constexpr std::size_t kLongLineBytes = 36'000'000;
 
 // Imports `bytes`, written to `name`, into the emptied `pane`, and paints the
 // pane before the step ends: a long line costs most when it is laid out.
@@ -441,12 +441,18 @@ int main(int argc, char **argv)
     printStep("extraction", extraction, "newaddr + bulk append", newaddrAndAppend, "<=2x", latestLines);
     printStep("export", exportResult, "", 0, "", resultLines);
     printStep("import into a pane that holds text", importOnto, "", 0, "", previousLines);
-    printStep("import of one line of 4 MiB", longLine, "the same bytes in lines", ordinaryLines.seconds, "<=1.5x",
+    char longLineName[64];
+    std::snprintf(longLineName, sizeof longLineName, "one line of %.0f MB", static_cast<double>(joined.size()) / 1e6);
+    char importName[96];
+    std::snprintf(importName, sizeof importName, "import of %s", longLineName);
+    printStep(importName, longLine, "the same bytes in lines", ordinaryLines.seconds, "<=1.5x",
               static_cast<double>(std::count(ordinary.begin(), ordinary.end(), '\n')));
     printStep("paste of the previous file", paste, "its import", importPrevious.seconds, "<=1.5x", previousLines);
     printStep("clear of the previous list", clear, "", 0, "", previousLines);
     info("longest answer to a caret move or a typed key", keyAnswer * 1000, "ms", "info");
-    info("longest answer to a key in the line of 4 MiB", longLineKeyAnswer * 1000, "ms", "<=100ms");
+    char keyName[96];
+    std::snprintf(keyName, sizeof keyName, "longest answer to a key in the %s", longLineName + 4); // "line of ..."
+    info(keyName, longLineKeyAnswer * 1000, "ms", "<=100ms");
     row("window peak RSS vs text held in panes", static_cast<double>(rss) / 1024, held / 1048576, "MiB", "<=1.5x");
     return 0;
 }
