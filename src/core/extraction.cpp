@@ -97,10 +97,13 @@ Verdicts judgeLatest(AddressJudge &judge, std::string_view latest, std::uint64_t
 
 // Collects new lines and appends them to the result in chunks, each one append
 // of its lines joined by CR LF, so that the window can repaint between chunks.
+// A list that shows its text shows the end once, when the last chunk is in:
+// moving there at every chunk sent a screen reader a caret move and a scroll
+// bar's move each time.
 class ChunkedAppender {
 public:
     ChunkedAppender(LineList &result, const ExtractionOptions &options, EventPacer &pacer)
-        : m_result(result), m_maxBytes(options.maxChunkBytes), m_pacer(pacer)
+        : m_result(result), m_shown(result), m_maxBytes(options.maxChunkBytes), m_pacer(pacer)
     {
     }
 
@@ -141,6 +144,7 @@ public:
 
 private:
     LineList &m_result;
+    AppendsShownAtEnd m_shown; // the result was reserved before
     std::size_t m_maxBytes;
     EventPacer &m_pacer;
     std::string m_chunk;

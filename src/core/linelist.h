@@ -79,6 +79,7 @@ public:
 
 protected:
     friend class PiecewiseAppend;
+    friend class AppendsShownAtEnd;
 
     // Adds `first` then `second` at the end of the text, unexamined.
     virtual void appendRaw(std::string_view first, std::string_view second) = 0;
@@ -90,6 +91,20 @@ protected:
     // Cuts the text back to its first `size` bytes (at most its size), where
     // the last piecewise append began, and shows it as it was then. Never fails.
     virtual void truncate(std::size_t size) = 0;
+};
+
+// Appends made one after another, shown as one: a list that shows its text
+// shows their end once, when this ends, whatever ends it; nothing is undone.
+// Reserve before, not while it lasts, so that no list gathers them elsewhere.
+class AppendsShownAtEnd {
+public:
+    explicit AppendsShownAtEnd(LineList &list) : m_list(list) { m_list.appendBegins(); }
+    ~AppendsShownAtEnd() { m_list.appendEnds(); }
+    AppendsShownAtEnd(const AppendsShownAtEnd &) = delete;
+    AppendsShownAtEnd &operator=(const AppendsShownAtEnd &) = delete;
+
+private:
+    LineList &m_list;
 };
 
 // One append(s) made in pieces, for a text too large to hand over at once.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -228,6 +229,45 @@ TEST(Extraction, TheFirstFullChunkShowsAtOnce)
     ASSERT_TRUE(extractNewAddresses(l, p, r, options));
     EXPECT_EQ(seen, (std::vector<std::size_t>{0, 4}));
     EXPECT_EQ(r.lineCount(), 1000u);
+}
+
+// The result's chunks are one append to a list that shows its text, which it
+// shows once, at the end, however the run ends.
+TEST(Extraction, TheChunksAreOneAppendShownWhenTheRunEnds)
+{
+    struct ShowingList : StringLineList {
+        std::string calls;
+        void appendBegins() override { calls += "["; }
+        void appendEnds() override { calls += "]"; }
+        void appendRaw(std::string_view first, std::string_view second) override
+        {
+            calls += "c";
+            StringLineList::appendRaw(first, second);
+        }
+    };
+    std::string latest;
+    for (int i = 1000; i < 1100; ++i)
+        latest += "x?id=" + std::to_string(i) + "\r\n";
+    for (const bool cancelled : {false, true}) {
+        StringLineList l(latest), p("p?id=1");
+        ShowingList r;
+        ExtractionOptions options;
+        options.maxChunkBytes = 40;
+        int turns = 0;
+        options.processPendingEvents = [&] {
+            if (cancelled && ++turns == 3)
+                throw std::runtime_error("cancelled");
+        };
+        options.eventInterval = std::chrono::milliseconds(0);
+        if (cancelled)
+            EXPECT_THROW(extractNewAddresses(l, p, r, options), std::runtime_error);
+        else
+            ASSERT_TRUE(extractNewAddresses(l, p, r, options));
+        ASSERT_GE(r.calls.size(), 3u) << cancelled;
+        EXPECT_EQ(r.calls.front(), '[') << r.calls;
+        EXPECT_EQ(r.calls.back(), ']') << r.calls;
+        EXPECT_EQ(r.calls.find_first_not_of('c', 1), r.calls.size() - 1) << r.calls;
+    }
 }
 
 TEST(Extraction, CountsLinesWhoseBreakMeetsTheCountingSliceEdge)
