@@ -86,6 +86,10 @@ void ListPane::configure()
     setAnnotationDisplay(AnnotationHidden);
     setAutoIndent(false);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
+    // Every line on screen keeps its layout, not the caret's line alone: a
+    // line of megabytes was laid out again at each paint that also drew the
+    // empty line after it.
+    SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
     // The horizontal range follows the longest line shown, not a fixed width.
     setScrollWidth(1);
     setScrollWidthTracking(true);
