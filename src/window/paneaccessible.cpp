@@ -80,6 +80,66 @@ QString textOfRange(const ListPane &pane, long from, long to)
     return decoded(bytes.constData(), to - from);
 }
 
+// Characters within one line are counted a block at a time: a block of ASCII
+// bytes that starts a character has as many characters as bytes, so that a
+// line of megabytes is not walked a character at a time at every caret move
+// (in a double-byte code page too, as no lead byte is among them). Other
+// blocks are counted by the editor, their end moved out of any character.
+constexpr long kCountedBlock = 4096;
+
+bool allAscii(std::string_view bytes)
+{
+    unsigned char any = 0;
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+// The end of the block that starts at character boundary `from`, at most
+// `limit`, and whether it is all ASCII.
+std::pair<long, bool> blockFrom(const ListPane &pane, std::string_view text, long from, long limit)
+{
+    long end = std::min(limit, from + kCountedBlock);
+    if (allAscii(text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(end - from))))
+        return {end, true};
+    if (end < limit) // out of the character that holds the byte before it
+        end = std::min(limit, send(pane, Sci::SCI_POSITIONAFTER,
+                                   static_cast<unsigned long>(send(pane, Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(end)))));
+    return {end, false};
+}
+
+long charactersBetween(const ListPane &pane, long from, long to)
+{
+    if (to - from <= kCountedBlock)
+        return send(pane, Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(from), to);
+    const std::string_view text = pane.textView();
+    long characters = 0;
+    while (from < to) {
+        const auto [end, ascii] = blockFrom(pane, text, from, to);
+        characters += ascii ? end - from : send(pane, Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(from), end);
+        from = end;
+    }
+    return characters;
+}
+
+// The position `characters` after `from`, within the line that ends at `end`.
+long positionAfter(const ListPane &pane, long from, long characters, long end)
+{
+    if (end - from > kCountedBlock) {
+        const std::string_view text = pane.textView();
+        while (from < end) {
+            const auto [blockEnd, ascii] = blockFrom(pane, text, from, end);
+            const long inBlock =
+                ascii ? blockEnd - from : send(pane, Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(from), blockEnd);
+            if (characters < inBlock)
+                break;
+            characters -= inBlock;
+            from = blockEnd;
+        }
+    }
+    return send(pane, Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(from), characters);
+}
+
 // Offsets (characters) and positions (bytes) of a pane, through the line
 // index: a line's first offset, then the characters within the line.
 class Offsets {
@@ -98,7 +158,7 @@ public:
         const long line = send(m_pane, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
         const long start = send(m_pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
         return send(m_pane, Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), kUtf32) +
-               send(m_pane, Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(start), position);
+               charactersBetween(m_pane, start, position);
     }
 
     // -1, as the text interface allows, stands for the end.
@@ -109,7 +169,8 @@ public:
         const long line = send(m_pane, Sci::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset), kUtf32);
         const long start = send(m_pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
         const long within = offset - send(m_pane, Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), kUtf32);
-        const long position = send(m_pane, Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(start), within);
+        const long end = send(m_pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+        const long position = positionAfter(m_pane, start, within, end < start ? length() : end);
         return within > 0 && position == 0 ? length() : position;
     }
 

@@ -151,6 +151,37 @@ TEST(PaneAccessible, OffsetsCountCharactersOnEveryDocumentThePaneShows)
     }
 }
 
+// In a line of many kilobytes, where characters are counted a block at a
+// time, offsets still count what the editor counts as characters, with
+// multi-byte, invalid and four-byte characters across the blocks' edges.
+TEST(PaneAccessible, OffsetsCountCharactersAcrossTheBlocksOfALongLine)
+{
+    ScreenReader reader;
+    ListPane pane;
+    std::string line = "first\r\n";
+    for (int i = 0; line.size() < 40000; ++i)
+        line += std::string(static_cast<std::size_t>(i % 97), 'a') + (i % 3 == 0 ? "\xe4\xb8\xad" : i % 3 == 1 ? "\xff" : "\xf0\x9d\x84\x9e");
+    pane.append(line);
+    QAccessibleTextInterface *text = textOf(pane);
+    ASSERT_NE(text, nullptr);
+    const auto charactersTo = [&pane](long position) {
+        return static_cast<int>(pane.SendScintilla(Sci::SCI_COUNTCHARACTERS, 0UL, position));
+    };
+    const long length = pane.SendScintilla(Sci::SCI_GETLENGTH);
+    EXPECT_EQ(text->characterCount(), charactersTo(length));
+    int checked = 0;
+    for (long position = 0; position < length; position = pane.SendScintilla(Sci::SCI_POSITIONAFTER, position)) {
+        if (position % 101 != 0 && position % 4096 > 8 && position % 4096 < 4088)
+            continue; // every 101st byte, and every character near a block's edge
+        const int offset = charactersTo(position);
+        text->setCursorPosition(offset);
+        ASSERT_EQ(pane.SendScintilla(Sci::SCI_GETCURRENTPOS), position) << offset;
+        ASSERT_EQ(text->cursorPosition(), offset) << position;
+        ++checked;
+    }
+    EXPECT_GT(checked, 300);
+}
+
 // A pane has at most one selection, number 0; the others neither exist nor
 // change anything.
 TEST(PaneAccessible, ThereIsOneSelectionNumberedZero)
