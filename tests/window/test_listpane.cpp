@@ -411,10 +411,14 @@ TEST(ListPane, EditMenuOffersWhatTheStateAllows)
         QApplication::sendEvent(pane.viewport(), &event);
     };
 
-    // Editable: Paste only with something to paste.
+    // Editable: Paste only with something to paste; Undo and Redo only with
+    // something to undo or redo.
     QApplication::clipboard()->clear();
     openMenu();
     EXPECT_FALSE(enabled.contains(QStringLiteral("&Paste\tCtrl+V"))) << enabled.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(enabled.contains(QStringLiteral("&Undo\tCtrl+Z"))) << enabled.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(enabled.contains(QStringLiteral("&Redo\tCtrl+Y"))) << enabled.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texts.value(0), QStringLiteral("&Undo\tCtrl+Z"));
     QApplication::clipboard()->setText(QStringLiteral("y?id=2"));
     openMenu();
     EXPECT_TRUE(enabled.contains(QStringLiteral("&Paste\tCtrl+V"))) << enabled.join(QLatin1Char('|')).toStdString();

@@ -403,6 +403,9 @@ TEST_F(Window, AssistiveTechnologiesGetTheFrameThePaneNamesAndWhatEachButtonActs
         EXPECT_NE(QAccessible::queryAccessibleInterface(pane)->textInterface(), nullptr);
         EXPECT_NE(QAccessible::queryAccessibleInterface(pane)->editableTextInterface(), nullptr);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(pane)->valueInterface(), nullptr); // nothing else
+        // A list of many lines, which a screen reader reads line by line.
+        const QAccessible::State state = QAccessible::queryAccessibleInterface(pane)->state();
+        EXPECT_TRUE(state.multiLine && state.selectableText && state.editable && !state.readOnly) << name;
         EXPECT_EQ(QAccessible::queryAccessibleInterface(pane)->text(QAccessible::Name), QString::fromUtf8(name));
         const auto labelled = QAccessible::queryAccessibleInterface(pane)->relations(QAccessible::Label);
         ASSERT_EQ(labelled.size(), 1);
