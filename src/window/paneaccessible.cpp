@@ -95,17 +95,22 @@ bool allAscii(std::string_view bytes)
     return any < 0x80;
 }
 
-// The end of the block that starts at character boundary `from`, at most
-// `limit`, and whether it is all ASCII.
-std::pair<long, bool> blockFrom(const ListPane &pane, std::string_view text, long from, long limit)
+struct Block {
+    long end;
+    long characters;
+};
+
+// The block that starts at character boundary `from` and ends at most at
+// `limit`, with its characters.
+Block blockFrom(const ListPane &pane, std::string_view text, long from, long limit)
 {
     long end = std::min(limit, from + kCountedBlock);
     if (allAscii(text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(end - from))))
-        return {end, true};
+        return {end, end - from};
     if (end < limit) // out of the character that holds the byte before it
         end = std::min(limit, send(pane, Sci::SCI_POSITIONAFTER,
                                    static_cast<unsigned long>(send(pane, Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(end)))));
-    return {end, false};
+    return {end, send(pane, Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(from), end)};
 }
 
 long charactersBetween(const ListPane &pane, long from, long to)
@@ -115,9 +120,9 @@ long charactersBetween(const ListPane &pane, long from, long to)
     const std::string_view text = pane.textView();
     long characters = 0;
     while (from < to) {
-        const auto [end, ascii] = blockFrom(pane, text, from, to);
-        characters += ascii ? end - from : send(pane, Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(from), end);
-        from = end;
+        const Block block = blockFrom(pane, text, from, to);
+        characters += block.characters;
+        from = block.end;
     }
     return characters;
 }
@@ -128,13 +133,11 @@ long positionAfter(const ListPane &pane, long from, long characters, long end)
     if (end - from > kCountedBlock) {
         const std::string_view text = pane.textView();
         while (from < end) {
-            const auto [blockEnd, ascii] = blockFrom(pane, text, from, end);
-            const long inBlock =
-                ascii ? blockEnd - from : send(pane, Sci::SCI_COUNTCHARACTERS, static_cast<unsigned long>(from), blockEnd);
-            if (characters < inBlock)
+            const Block block = blockFrom(pane, text, from, end);
+            if (characters < block.characters)
                 break;
-            characters -= inBlock;
-            from = blockEnd;
+            characters -= block.characters;
+            from = block.end;
         }
     }
     return send(pane, Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(from), characters);
