@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -341,21 +342,32 @@ void ListPane::throwIfOutOfMemory()
 
 QByteArray ListPane::withCrLfBreaks(const QByteArray &text)
 {
-    // Copies the runs between breaks whole: a paste may be a hundred megabytes.
+    // Copies the runs between breaks whole, found with memchr, into room for
+    // the worst case (every byte a lone break): a paste may be a hundred
+    // megabytes, and appending it a line at a time took a third of its time.
     QByteArray out;
-    out.reserve(text.size());
+    out.resize(text.size() * 2);
+    char *o = out.data();
     const char *p = text.constData();
     const char *const end = p + text.size();
+    const char *lf = p; // the first LF at or after p, once looked for
     while (p < end) {
-        const char *run = p;
-        while (p < end && *p != '\r' && *p != '\n')
-            ++p;
-        out.append(run, p - run);
-        if (p == end)
+        if (lf < p || (lf == p && *p != '\n')) {
+            lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (!lf)
+                lf = end;
+        }
+        const auto *cr = static_cast<const char *>(std::memchr(p, '\r', static_cast<std::size_t>(lf - p)));
+        const char *const brk = cr ? cr : lf;
+        std::memcpy(o, p, static_cast<std::size_t>(brk - p));
+        o += brk - p;
+        if (brk == end)
             break;
-        out.append("\r\n", 2);
-        p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+        *o++ = '\r';
+        *o++ = '\n';
+        p = brk + ((*brk == '\r' && brk + 1 < end && brk[1] == '\n') ? 2 : 1);
     }
+    out.resize(o - out.constData());
     return out;
 }
 

@@ -373,9 +373,17 @@ TEST(ListPane, PastedLineBreaksBecomeCrLf)
         {"a\rb\r", "a\r\nb\r\n"},
         {"a\r\nb\n\n", "a\r\nb\r\n\r\n"},
         {"\n\r", "\r\n\r\n"},
+        {"", ""},
+        {"abc", "abc"},
+        {"\r", "\r\n"},
+        {"a\rb\nc", "a\r\nb\r\nc"},
+        {"\r\r\n\n\r\r", "\r\n\r\n\r\n\r\n\r\n"},
+        {"a\r\r\rb\n", "a\r\n\r\n\r\nb\r\n"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ListPane::withCrLfBreaks(c[0]), c[1]) << c[0].toStdString();
+    // Any byte but a break is kept, NUL included.
+    EXPECT_EQ(ListPane::withCrLfBreaks(QByteArray("a\0\xff\nb\0", 6)), QByteArray("a\0\xff\r\nb\0", 7));
 
     ListPane pane;
     QApplication::clipboard()->setText(QStringLiteral("x?id=1\ny?id=2\rz"));
@@ -413,15 +421,25 @@ TEST(ListPane, EditMenuOffersWhatTheStateAllows)
 
     // Editable: Paste only with something to paste; Undo and Redo only with
     // something to undo or redo.
+    // Cut, Copy and Delete only with a selection.
+    const QString cut = QStringLiteral("Cu&t\tCtrl+X"), copy = QStringLiteral("&Copy\tCtrl+C"),
+                  paste = QStringLiteral("&Paste\tCtrl+V"), remove = QStringLiteral("Delete"),
+                  selectAll = QStringLiteral("Select All\tCtrl+A");
     QApplication::clipboard()->clear();
     openMenu();
-    EXPECT_FALSE(enabled.contains(QStringLiteral("&Paste\tCtrl+V"))) << enabled.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(enabled.contains(QStringLiteral("&Undo\tCtrl+Z"))) << enabled.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(enabled.contains(QStringLiteral("&Redo\tCtrl+Y"))) << enabled.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(enabled, QStringList{selectAll});
     EXPECT_EQ(texts.value(0), QStringLiteral("&Undo\tCtrl+Z"));
     QApplication::clipboard()->setText(QStringLiteral("y?id=2"));
     openMenu();
-    EXPECT_TRUE(enabled.contains(QStringLiteral("&Paste\tCtrl+V"))) << enabled.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(enabled, (QStringList{paste, selectAll}));
+    pane.selectAll(true);
+    openMenu();
+    EXPECT_EQ(enabled, (QStringList{cut, copy, paste, remove, selectAll}));
+    pane.setReadOnly(true);
+    openMenu();
+    EXPECT_EQ(enabled, (QStringList{copy, selectAll}));
+    pane.setReadOnly(false);
+    pane.SendScintilla(ListPane::SCI_SETEMPTYSELECTION, 0UL);
 
     // Read-only, even with an edit to redo.
     pane.insert(QStringLiteral("y"));
