@@ -141,6 +141,11 @@ void centreOnScreen(QWidget &window)
                 area.y() + std::max(0, (area.height() - outer.height()) / 2));
 }
 
+void centreOnceFramed(QWidget &window)
+{
+    new CentreOnceFramed(window);
+}
+
 int runProgram(QApplication &app, AppServices &services,
                const std::function<std::unique_ptr<QWidget>()> &makeWindow)
 {
@@ -155,6 +160,6 @@ int runProgram(QApplication &app, AppServices &services,
     centreOnScreen(*window);
     window->show();
     centreOnScreen(*window); // again, in case the frame's size is known already
-    new CentreOnceFramed(*window);
+    centreOnceFramed(*window);
     return app.exec();
 }

@@ -49,6 +49,11 @@ QIcon programIcon();
 // Places `window` at the centre of its screen, each coordinate at least 0.
 void centreOnScreen(QWidget &window);
 
+// Centres the shown `window` once more at its first move or resize that finds
+// a window manager's frame round it, and then lets go, so that the user can
+// move it; lets go after two seconds too, as without a window manager.
+void centreOnceFramed(QWidget &window);
+
 // Builds the main window with `makeWindow`, shows it centred and runs the event
 // loop; returns the loop's exit code, 0 once the window is closed. When the
 // window cannot be built, shows the error through `services` and returns 1.

@@ -7,7 +7,9 @@
 #include "window/unit1.h"
 
 #include <QApplication>
+#include <QMoveEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +57,43 @@ TEST(Startup, WindowStartsCentredWithFocusInTheLatestPaneAndClosingEndsWithZero)
     EXPECT_EQ(geometry.left(), std::max(0, (screen.width() - geometry.width()) / 2));
     EXPECT_EQ(geometry.top(), std::max(0, (screen.height() - geometry.height()) / 2));
     EXPECT_TRUE(services.boxes.empty());
+}
+
+// A window manager that puts its frame round the window after it shows: the
+// window, centred by its client area alone, stands low by half the title bar
+// until it is centred again. The offscreen platform gives every window a
+// small frame; the frame "comes" with the move or resize event that follows.
+TEST(Startup, AWindowIsCentredAgainOnceItsFrameComesAndThenLeftWhereTheUserPutsIt)
+{
+    for (const QEvent::Type type : {QEvent::Move, QEvent::Resize}) {
+        QWidget window;
+        window.resize(300, 200);
+        window.show();
+        window.move(0, 0);
+        QApplication::processEvents();
+        ASSERT_NE(window.frameGeometry().size(), window.size());
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QPoint centred((screen.width() - window.frameGeometry().width()) / 2,
+                             (screen.height() - window.frameGeometry().height()) / 2);
+
+        centreOnceFramed(window);
+        if (type == QEvent::Move) {
+            QMoveEvent event(window.pos(), window.pos());
+            QApplication::sendEvent(&window, &event);
+        } else {
+            QResizeEvent event(window.size(), window.size());
+            QApplication::sendEvent(&window, &event);
+        }
+        EXPECT_EQ(window.frameGeometry().topLeft(), centred) << type;
+
+        // Where the user moves it next, it stays.
+        window.move(10, 20);
+        QApplication::processEvents();
+        QMoveEvent moved(window.pos(), centred);
+        QApplication::sendEvent(&window, &moved);
+        QApplication::processEvents();
+        EXPECT_EQ(window.pos(), QPoint(10, 20)) << type;
+    }
 }
 
 TEST(Startup, ClosingDuringAnExtractionEndsAfterTheSummaryWithZero)
