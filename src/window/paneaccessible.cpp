@@ -43,6 +43,12 @@ int validUtf8Length(const unsigned char *bytes, long available)
     if ((lead == 0xE0 && bytes[1] < 0xA0) || (lead == 0xED && bytes[1] > 0x9F) ||
         (lead == 0xF0 && bytes[1] < 0x90) || (lead == 0xF4 && bytes[1] > 0x8F))
         return 0;
+    // No non-characters either, which the editor steps through a byte at a
+    // time: U+FDD0 to U+FDEF, and the last two code points of each plane.
+    if ((lead == 0xEF && bytes[1] == 0xB7 && bytes[2] >= 0x90 && bytes[2] <= 0xAF) ||
+        (lead == 0xEF && bytes[1] == 0xBF && bytes[2] >= 0xBE) ||
+        (length == 4 && (bytes[1] & 0x0F) == 0x0F && bytes[2] == 0xBF && bytes[3] >= 0xBE))
+        return 0;
     return length;
 }
 

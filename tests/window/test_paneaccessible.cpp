@@ -247,16 +247,31 @@ TEST(PaneAccessible, DecodesEachEdgeOfUtf8AsTheEditorCounts)
         {"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"},         // a surrogate
         {"\xf0\x90\x80\x80", U"\U00010000"},              // the first four-byte character
         {"\xf0\x8f\xbf\xbf", U"\uFFFD\uFFFD\uFFFD\uFFFD"}, // overlong
-        {"\xf4\x8f\xbf\xbf", U"\U0010FFFF"},              // the highest code point
-        {"\xf4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"}, // past it
+        {"\xf4\x8f\xbf\xbd", U"\U0010FFFD"},              // the highest character
+        {"\xf4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"}, // past the highest code point
+        {"\xe4\xb8", U"\uFFFD\uFFFD"},                  // a three-byte character cut short
+        // Non-characters, which the editor steps through byte by byte.
+        {"\xef\xbf\xbd", U"\uFFFD"},                     // U+FFFD itself
+        {"\xef\xbf\xbe", U"\uFFFD\uFFFD\uFFFD"},       // U+FFFE
+        {"\xef\xb7\x90", U"\uFFFD\uFFFD\uFFFD"},       // U+FDD0
+        {"\xef\xb7\xaf", U"\uFFFD\uFFFD\uFFFD"},       // U+FDEF
+        {"\xef\xb7\xb0", U"\uFDF0"},                     // the first after them
+        {"\xf0\x9f\xbf\xbf", U"\uFFFD\uFFFD\uFFFD\uFFFD"}, // U+1FFFF
+        {"\xf4\x8f\xbf\xbf", U"\uFFFD\uFFFD\uFFFD\uFFFD"}, // U+10FFFF
     };
     for (const auto &[bytes, expected] : cases) {
         pane.clear();
         pane.append(std::string("|") + bytes + "|");
+        pane.append("x"); // a line after, found through the line index
         QAccessibleTextInterface *text = textOf(pane);
-        const std::u32string whole = U"|" + expected + U"|\r\n";
-        EXPECT_EQ(text->text(0, text->characterCount()), QString::fromUcs4(whole.data(), qsizetype(whole.size())))
-            << QByteArray(bytes).toHex().toStdString();
+        const std::u32string whole32 = U"|" + expected + U"|\r\nx\r\n";
+        const QString whole = QString::fromUcs4(whole32.data(), qsizetype(whole32.size()));
+        EXPECT_EQ(text->text(0, text->characterCount()), whole) << QByteArray(bytes).toHex().toStdString();
+        // Each start of it too (offsets count characters): a read may end
+        // just after a byte that begins a character but does not complete it.
+        for (int end = 0; end < text->characterCount(); ++end)
+            EXPECT_EQ(text->text(0, end), QString::fromUcs4(whole32.data(), end))
+                << QByteArray(bytes).toHex().toStdString() << " " << end;
     }
 }
 
