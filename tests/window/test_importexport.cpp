@@ -243,6 +243,35 @@ TEST_F(ImportExport, AFileThatGrowsMoreThanItsFirstSliceArrivesWhole)
     EXPECT_EQ(pane.wholeText(), expected.wholeText());
 }
 
+// The room for the text is asked for once, before the first slice goes in,
+// and sized by the whole file as its first slice shows it grow (lone LFs
+// become CR LF): no pane grows slice by slice.
+TEST_F(ImportExport, AnImportAsksForItsRoomOnceSizedByTheWholeFile)
+{
+    class Reserving : public StringLineList {
+    public:
+        void reserve(std::size_t bytes) override
+        {
+            asked.push_back({bytes, textView().size()});
+            StringLineList::reserve(bytes);
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> asked; // bytes, text held then
+    };
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i)
+        bytes += "a?id=1\n";
+    writeBytes(dir.path("in.txt"), bytes);
+    services.pacing.sliceBytes = 512;
+    Reserving pane;
+    EXPECT_TRUE(importNamedFile(pane, qs(dir.path("in.txt")), services));
+    const std::size_t added = pane.textView().size();
+    ASSERT_EQ(added, 8000u);
+    ASSERT_EQ(pane.asked.size(), 1u);
+    EXPECT_EQ(pane.asked[0].second, 0u);
+    EXPECT_GE(pane.asked[0].first, added);
+    EXPECT_LE(pane.asked[0].first, added + added / 16);
+}
+
 // A cancel, a read error and a lack of memory part-way each take out what the
 // import had appended: the pane is as before, to the byte, with the caret where it was.
 TEST_F(ImportExport, AnImportStoppedPartWayLeavesThePaneAsItWas)
