@@ -65,6 +65,11 @@ private:
         case QAccessible::TextCaretMoved:
             text = "caret " + std::to_string(static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition());
             break;
+        case QAccessible::TextSelectionChanged: {
+            auto *e = static_cast<QAccessibleTextSelectionEvent *>(event);
+            text = "select " + std::to_string(e->selectionStart()) + " " + std::to_string(e->selectionEnd());
+            break;
+        }
         default:
             return;
         }
@@ -333,6 +338,20 @@ TEST(PaneAccessible, TypingAndDeletingAreHeardWithTheirCharacterOffsets)
                                                "remove 3 Z", "caret 3",  "remove 2 行", "caret 2"};
     EXPECT_EQ(reader.eventsAbout(&pane), expected);
     EXPECT_EQ(textOf(pane)->text(0, 3), QStringLiteral("第一\r"));
+
+    // Selecting is heard with the selection's offsets; a move that leaves
+    // nothing selected, as the caret alone.
+    reader.forget();
+    const std::pair<Qt::KeyboardModifiers, std::size_t> keys[] = {{Qt::ShiftModifier, 2}, {Qt::ShiftModifier, 4}};
+    for (const auto &[modifiers, soFar] : keys) {
+        QTest::keyClick(&pane, Qt::Key_Left, modifiers);
+        QTest::qWaitFor([&] { return reader.eventsAbout(&pane).size() >= soFar; }, 5000);
+    }
+    QTest::keyClick(&pane, Qt::Key_Right);
+    QTest::qWaitFor([&] { return reader.eventsAbout(&pane).size() >= 5; }, 5000);
+    QTest::qWait(50);
+    const std::vector<std::string> selecting = {"caret 1", "select 1 2", "caret 0", "select 0 2", "caret 2"};
+    EXPECT_EQ(reader.eventsAbout(&pane), selecting);
 }
 
 // A screen reader that starts while a pane's caret rests at the end of its
