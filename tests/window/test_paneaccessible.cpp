@@ -116,6 +116,24 @@ TEST(PaneAccessible, WithoutAnAssistiveTechnologyThePaneKeepsNoIndexAndSendsNoNo
     }
 }
 
+// Once the screen reader stops, edits and caret moves tell it nothing more.
+TEST(PaneAccessible, AfterTheScreenReaderStopsNothingIsTold)
+{
+    ScreenReader reader;
+    ListPane pane;
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    pane.append(kText);
+    QTest::keyClicks(&pane, "Z");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.eventsAbout(&pane).empty(); }, 5000));
+    QAccessible::setActive(false);
+    reader.forget();
+    QTest::keyClick(&pane, Qt::Key_Backspace);
+    QTest::keyClick(&pane, Qt::Key_Left);
+    QTest::qWait(50);
+    EXPECT_EQ(reader.eventsAbout(&pane), std::vector<std::string>());
+}
+
 // Offsets are characters, not bytes, on the pane's first document and on the
 // one an import built on another thread, and whether the screen reader came
 // before the pane or after it.
