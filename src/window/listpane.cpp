@@ -350,9 +350,9 @@ QByteArray ListPane::withCrLfBreaks(const QByteArray &text)
     char *o = out.data();
     const char *p = text.constData();
     const char *const end = p + text.size();
-    const char *lf = p; // the first LF at or after p, once looked for
+    const char *lf = nullptr; // the first LF at or after p (or the end), once looked for
     while (p < end) {
-        if (lf < p || (lf == p && *p != '\n')) {
+        if (!lf || lf < p) {
             lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             if (!lf)
                 lf = end;
