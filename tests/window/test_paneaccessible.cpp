@@ -279,7 +279,9 @@ TEST(PaneAccessible, DecodesEachEdgeOfUtf8AsTheEditorCounts)
         {"\xef\xb7\x90", U"\uFFFD\uFFFD\uFFFD"},       // U+FDD0
         {"\xef\xb7\xaf", U"\uFFFD\uFFFD\uFFFD"},       // U+FDEF
         {"\xef\xb7\xb0", U"\uFDF0"},                     // the first after them
+        {"\xf0\x9f\xbf\xbe", U"\uFFFD\uFFFD\uFFFD\uFFFD"}, // U+1FFFE
         {"\xf0\x9f\xbf\xbf", U"\uFFFD\uFFFD\uFFFD\uFFFD"}, // U+1FFFF
+        {"\xf0\x9f\xbf\xbd", U"\U0001FFFD"},              // the one before them
         {"\xf4\x8f\xbf\xbf", U"\uFFFD\uFFFD\uFFFD\uFFFD"}, // U+10FFFF
     };
     for (const auto &[bytes, expected] : cases) {
