@@ -362,9 +362,8 @@ TEST(PaneAccessible, TypingAndDeletingAreHeardWithTheirCharacterOffsets)
     // Selecting is heard with the selection's offsets; a move that leaves
     // nothing selected, as the caret alone.
     reader.forget();
-    const std::pair<Qt::KeyboardModifiers, std::size_t> keys[] = {{Qt::ShiftModifier, 2}, {Qt::ShiftModifier, 4}};
-    for (const auto &[modifiers, soFar] : keys) {
-        QTest::keyClick(&pane, Qt::Key_Left, modifiers);
+    for (const std::size_t soFar : {2, 4}) { // each Shift+Left: a caret move and a selection
+        QTest::keyClick(&pane, Qt::Key_Left, Qt::ShiftModifier);
         QTest::qWaitFor([&] { return reader.eventsAbout(&pane).size() >= soFar; }, 5000);
     }
     QTest::keyClick(&pane, Qt::Key_Right);
