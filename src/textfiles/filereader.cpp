@@ -64,6 +64,10 @@ bool TextSlices::next()
         if (n == 0)
             break;
         m_splitter.feed(std::string_view(m_block.get(), n), sink);
+        // The start of a line still open goes into the slice at once: a line
+        // of many megabytes, held until it ended, was copied again and again
+        // as it grew.
+        m_splitter.handOut([this](std::string_view start) { takeStart(start); });
     }
     // At the end of the file or at a zero byte, the line still open is the last.
     if (m_slice.size() < m_sliceBytes)
@@ -73,9 +77,17 @@ bool TextSlices::next()
 
 void TextSlices::take(std::string_view line)
 {
-    if (!m_breakAfter)
+    // The rest of a line whose start was handed out has had its break before.
+    if (!m_breakAfter && !m_splitter.handedOut())
         m_slice.append("\r\n", 2);
     m_slice.append(line);
     if (m_breakAfter)
         m_slice.append("\r\n", 2);
+}
+
+void TextSlices::takeStart(std::string_view start)
+{
+    if (!m_breakAfter && !m_splitter.handedOut())
+        m_slice.append("\r\n", 2);
+    m_slice.append(start);
 }

@@ -81,7 +81,10 @@ public:
     std::string_view slice() const { return m_slice; }
 
 private:
+    // Adds a line, or the rest of one whose start came before.
     void take(std::string_view line);
+    // Adds the start of a line still open, or more of it.
+    void takeStart(std::string_view start);
 
     FileReader &m_reader;
     bool m_breakAfter;

@@ -30,10 +30,20 @@ public:
     // True once a zero byte has been seen (or finish called): later bytes are ignored.
     bool ended() const { return m_ended; }
 
+    // Hands what the open line holds so far to piece(std::string_view bytes)
+    // and forgets it, so that a line of any length is taken in pieces instead
+    // of held whole. The line's rest then comes to the sink of feed or finish
+    // as usual, possibly empty, and handedOut() is true during that call; it
+    // is also true during the calls of piece after the first for a line.
+    template <typename Piece>
+    void handOut(Piece &&piece);
+    bool handedOut() const { return m_handedOut; }
+
 private:
     std::string m_partial;  // the start of a line that runs on into the next block
     bool m_afterCr = false; // the last block ended with a CR that closed a line
     bool m_ended = false;
+    bool m_handedOut = false; // part of the open line went to handOut
 };
 
 template <typename Sink>
@@ -81,6 +91,7 @@ void LineSplitter::feed(std::string_view block, Sink &&sink)
             sink(std::string_view(m_partial));
             m_partial.clear();
         }
+        m_handedOut = false;
         pos = stop + 1;
         if (data[stop] == '\r') {
             if (pos == size)
@@ -95,9 +106,20 @@ template <typename Sink>
 void LineSplitter::finish(Sink &&sink)
 {
     // Every empty line was closed by a break, so only bytes left over make a line.
-    if (!m_partial.empty()) {
+    if (!m_partial.empty() || m_handedOut) {
         sink(std::string_view(m_partial));
         m_partial.clear();
+        m_handedOut = false;
     }
     m_ended = true;
+}
+
+template <typename Piece>
+void LineSplitter::handOut(Piece &&piece)
+{
+    if (m_partial.empty())
+        return;
+    piece(std::string_view(m_partial));
+    m_partial.clear();
+    m_handedOut = true;
 }
