@@ -219,15 +219,20 @@ TEST(ListPane, ALongLineLaidOutAfterEditsPlacesEachCharacterAsAFreshLayout)
         }
         const auto positionsAsFresh = [&pane](const char *after) {
             const long length = pane.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+            // Every 997th position, and the end of the long line.
+            std::vector<long> at;
+            for (long p = 0; p < length; p += 997)
+                at.push_back(p);
+            at.push_back(pane.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 0UL));
             std::vector<long> kept;
-            for (long p = 0; p <= length; p += 997)
+            for (long p : at)
                 kept.push_back(pane.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, p));
             const long level = pane.SendScintilla(QsciScintillaBase::SCI_GETLAYOUTCACHE);
             pane.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, QsciScintillaBase::SC_CACHE_NONE);
             pane.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, level); // a fresh layout
             int differing = 0;
-            for (long p = 0, i = 0; p <= length; p += 997, ++i)
-                differing += std::abs(kept[i] - pane.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, p)) > 1;
+            for (std::size_t i = 0; i < at.size(); ++i)
+                differing += std::abs(kept[i] - pane.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, at[i])) > 1;
             EXPECT_EQ(differing, 0) << after;
             EXPECT_GT(kept.back(), kept[kept.size() / 2]) << after;
         };
@@ -247,7 +252,110 @@ TEST(ListPane, ALongLineLaidOutAfterEditsPlacesEachCharacterAsAFreshLayout)
         pane.repaint();
         positionsAsFresh("a deletion near the start");
         EXPECT_EQ(pane.lineCount(), 1u);
+
+        // A last line with no break after it grows with nothing else changed.
+        const long length = pane.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        pane.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(length - 2), 2L);
+        pane.repaint();
+        positionsAsFresh("the break at the end taken away");
+        insert(length - 2, "TAIL");
+        positionsAsFresh("an edit at the end of the last line");
     }
+}
+
+// A line of many kilobytes is laid out a piece at a time, each piece filled
+// in when something reads it: a point asked for, a click, what is on screen.
+// Wherever it is read first, every character stands where a layout of the
+// whole line puts it (the editor lays a line out whole when it shows line
+// ends), clicks find it again, and the text is drawn wherever the view goes.
+TEST(ListPane, ALongLineLaidOutInPiecesPlacesEachCharacterAsAWholeLayout)
+{
+    ListPane pane;
+    pane.resize(400, 200);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    // Mostly plain ASCII, with a piece of other bytes now and then: Chinese,
+    // a tab, a control character, a byte that is not UTF-8.
+    std::string line;
+    for (int i = 0; line.size() < 300 * 1024; ++i) {
+        line += "https://item.taobao.com/item.htm?id=" + std::to_string(100000 + i) + " ";
+        if (i % 500 == 0)
+            line += "\xe5\xae\x9d\xe8\xb4\x9d\tx\x01\xff ";
+    }
+    // And a character across where a piece would end, were pieces cut at
+    // every 4096 bytes.
+    line.insert(3 * 4096 - 1, "\xe5\xae\x9d");
+    pane.append(line);
+    pane.repaint();
+
+    const auto send = [&pane](unsigned msg, unsigned long w = 0, long l = 0) { return pane.SendScintilla(msg, w, l); };
+    const auto x = [&send](long p) { return send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, p); };
+    // Character starts around where pieces may begin, and in between, read
+    // from the end backwards.
+    std::vector<long> at;
+    for (long p = static_cast<long>(line.size()); p >= 0; p -= 997)
+        at.push_back(p);
+    for (long p = 4096 * 60; p >= 0; p -= 4096)
+        for (long d : {5, 3, 2, 1, 0, -1})
+            at.push_back(std::max(0L, p + d));
+    for (long &p : at)
+        p = send(QsciScintillaBase::SCI_POSITIONBEFORE, send(QsciScintillaBase::SCI_POSITIONAFTER, p));
+    std::vector<long> inPieces;
+    for (long p : at)
+        inPieces.push_back(x(p));
+
+    // What a view shows, somewhere along the line.
+    const auto inkAt = [](ListPane &view, long xOffset) {
+        view.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, static_cast<unsigned long>(xOffset));
+        view.repaint();
+        const QImage image = view.viewport()->grab().toImage();
+        int ink = 0;
+        for (int row = 0; row < image.height(); ++row)
+            for (int column = 0; column < image.width(); ++column)
+                ink += qGray(image.pixel(column, row)) < 128;
+        return ink;
+    };
+    // Along the line, and far enough from its end for the line end not to show.
+    const long middleX = inPieces[line.size() / 997 / 2] - inPieces.back();
+    const long nearEndX = inPieces[1] - inPieces.back();
+    int inkMiddle = 0;
+    int inkEnd = 0;
+
+    // The same line in another pane: what it shows as the view moves, and
+    // clicks, each in a piece not yet filled in there. Its layout held a
+    // line of wider characters before, laid out to the end: what a piece
+    // held before it is filled in again must not count.
+    {
+        ListPane other;
+        other.resize(400, 200);
+        other.show();
+        other.append(std::string(line.size(), 'W'));
+        for (long p = 0; p < static_cast<long>(line.size()); p += 997)
+            other.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, p);
+        other.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0UL, static_cast<long>(line.size()));
+        other.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, line.c_str());
+        other.repaint();
+        inkMiddle = inkAt(other, middleX);
+        inkEnd = inkAt(other, nearEndX);
+        other.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 0UL);
+        int clicksMissed = 0;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const long back = other.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
+                                                  static_cast<unsigned long>(inPieces[i] + 1), 5L);
+            clicksMissed += back != at[i];
+        }
+        EXPECT_EQ(clicksMissed, 0);
+    }
+
+    send(QsciScintillaBase::SCI_SETVIEWEOL, 1);
+    int differing = 0;
+    for (std::size_t i = 0; i < at.size(); ++i)
+        differing += std::abs(inPieces[i] - x(at[i])) > 1;
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inPieces.front(), inPieces[inPieces.size() / 2]);
+    EXPECT_GT(inkMiddle, inkAt(pane, middleX) * 9 / 10);
+    EXPECT_GT(inkEnd, inkAt(pane, nearEndX) * 9 / 10);
+    EXPECT_GT(inkMiddle, 100);
 }
 
 TEST(ListPane, ReadOnlyForTheUserButNotForCommands)
