@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -262,6 +263,32 @@ double longestKeyAnswer(ListPane &pane)
     return longest;
 }
 
+// The longest answer to a click and to a move of the horizontal scroll bar,
+// at places along the pane's first line, and to a key typed at its start.
+double longestPointerAnswer(ListPane &pane)
+{
+    QScrollBar *bar = pane.horizontalScrollBar();
+    double longest = 0;
+    const auto timed = [&longest](const std::function<void()> &step) {
+        const auto start = Clock::now();
+        step();
+        QApplication::processEvents();
+        longest = std::max(longest, secondsSince(start));
+    };
+    for (const int percent : {50, 100, 25, 75, 0}) {
+        timed([&] {
+            bar->setValue(static_cast<int>(static_cast<long long>(bar->maximum()) * percent / 100));
+            pane.viewport()->repaint();
+        });
+        for (const int at : {5, 150, 300})
+            timed([&] { QTest::mouseClick(pane.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(at, 5)); });
+    }
+    timed([&] { QTest::keyClick(&pane, Qt::Key_Home, Qt::ControlModifier); });
+    for (int i = 0; i < 5; ++i)
+        timed([&] { QTest::keyClick(&pane, Qt::Key_X); });
+    return longest;
+}
+
 // `file` pasted from the clipboard into the emptied previous pane with
 // Ctrl+V. The clipboard is this program's own, so handing the text over
 // costs nothing; from another program it comes over the window system
@@ -435,6 +462,7 @@ int main(int argc, char **argv)
     const Step longLine = importPainted(services, *form.mmo2, exportDir.filePath("long.txt"), joined);
     settle();
     const double longLineKeyAnswer = longestKeyAnswer(*form.mmo2);
+    const double longLinePointerAnswer = longestPointerAnswer(*form.mmo2);
 
     printStep("import of the previous file", importPrevious, "raw bulk append", rawPrevious, "<=1.5x", previousLines);
     printStep("import of the latest file", importLatest, "raw bulk append", rawLatest, "<=1.5x", latestLines);
@@ -453,6 +481,10 @@ int main(int argc, char **argv)
     char keyName[96];
     std::snprintf(keyName, sizeof keyName, "longest answer to a key in the %s", longLineName + 4); // "line of ..."
     info(keyName, longLineKeyAnswer * 1000, "ms", "<=100ms");
+    char pointerName[128];
+    std::snprintf(pointerName, sizeof pointerName, "longest answer to a click, a scroll or a key at the start of the %s",
+                  longLineName + 4);
+    info(pointerName, longLinePointerAnswer * 1000, "ms", "<=100ms");
     row("window peak RSS vs text held in panes", static_cast<double>(rss) / 1024, held / 1048576, "MiB", "<=1.5x");
     return 0;
 }

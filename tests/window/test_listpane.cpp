@@ -347,6 +347,35 @@ TEST(ListPane, ALongLineLaidOutInPiecesPlacesEachCharacterAsAWholeLayout)
         EXPECT_EQ(clicksMissed, 0);
     }
 
+    // A character completed across where a piece ends, by trail bytes that
+    // replace the first bytes of the next piece: the piece before is laid
+    // out again, to end after the character, as a fresh layout would.
+    {
+        ListPane edge;
+        edge.resize(400, 200);
+        edge.show();
+        std::string text(100 * 1024, 'a');
+        const long pieceEnd = 5 * 4096;
+        text[pieceEnd - 1] = '\xe5'; // a lead byte, its trail bytes still to come
+        edge.append(text);
+        const auto edgeX = [&edge](long p) {
+            return edge.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, p);
+        };
+        for (long p = 0; p < static_cast<long>(text.size()); p += 997)
+            edgeX(p);
+        edge.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(pieceEnd), pieceEnd + 2);
+        edge.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, 2UL, "\xae\x9d"); // 宝
+        edge.repaint();
+        std::vector<long> kept;
+        for (long p = pieceEnd - 3; p <= pieceEnd + 8; ++p)
+            kept.push_back(edgeX(p));
+        const long level = edge.SendScintilla(QsciScintillaBase::SCI_GETLAYOUTCACHE);
+        edge.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, QsciScintillaBase::SC_CACHE_NONE);
+        edge.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, static_cast<unsigned long>(level));
+        for (long p = pieceEnd - 3, i = 0; p <= pieceEnd + 8; ++p, ++i)
+            EXPECT_LE(std::abs(kept[i] - edgeX(p)), 1) << p - pieceEnd;
+    }
+
     send(QsciScintillaBase::SCI_SETVIEWEOL, 1);
     int differing = 0;
     for (std::size_t i = 0; i < at.size(); ++i)
