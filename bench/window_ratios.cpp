@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
@@ -464,6 +465,27 @@ int main(int argc, char **argv)
     const double longLineKeyAnswer = longestKeyAnswer(*form.mmo2);
     const double longLinePointerAnswer = longestPointerAnswer(*form.mmo2);
 
+    // 1000 lines of 1 MB each, made of the long line's start: imported and
+    // painted, then keys, clicks and scrolls in them.
+    const std::size_t kMegabyteLines = 1000;
+    const QString manyName = exportDir.filePath("many.txt");
+    {
+        std::ofstream many(manyName.toStdString(), std::ios::binary);
+        const std::string_view megabyte = std::string_view(joined).substr(0, 1'000'000);
+        for (std::size_t i = 0; i < kMegabyteLines; ++i)
+            many << megabyte << "\r\n";
+    }
+    form.mmo2->clear();
+    const Step manyLines = timeStep(services, [&] {
+        importNamedFile(*form.mmo2, manyName, services);
+        form.mmo2->repaint();
+        services.processPendingEvents();
+    });
+    QFile::remove(manyName);
+    settle();
+    const double manyLinesAnswer = std::max(longestKeyAnswer(*form.mmo2), longestPointerAnswer(*form.mmo2));
+    form.mmo2->clear();
+
     printStep("import of the previous file", importPrevious, "raw bulk append", rawPrevious, "<=1.5x", previousLines);
     printStep("import of the latest file", importLatest, "raw bulk append", rawLatest, "<=1.5x", latestLines);
     printStep("extraction", extraction, "newaddr + bulk append", newaddrAndAppend, "<=2x", latestLines);
@@ -485,6 +507,9 @@ int main(int argc, char **argv)
     std::snprintf(pointerName, sizeof pointerName, "longest answer to a click, a scroll or a key at the start of the %s",
                   longLineName + 4);
     info(pointerName, longLinePointerAnswer * 1000, "ms", "<=100ms");
+    info("window import of 1000 lines of 1 MB", manyLines.seconds, "s", "info");
+    info("longest event-loop gap during import of 1000 lines of 1 MB", manyLines.gap * 1000, "ms", "<=100ms");
+    info("longest answer to a key, a click or a scroll in 1000 lines of 1 MB", manyLinesAnswer * 1000, "ms", "<=100ms");
     row("window peak RSS vs text held in panes", static_cast<double>(rss) / 1024, held / 1048576, "MiB", "<=1.5x");
     return 0;
 }
