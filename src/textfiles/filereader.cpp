@@ -64,9 +64,9 @@ bool TextSlices::next()
         if (n == 0)
             break;
         m_splitter.feed(std::string_view(m_block.get(), n), sink);
-        // The start of a line still open goes into the slice at once: a line
-        // of many megabytes, held until it ended, was copied again and again
-        // as it grew.
+        // The start of a line still open goes into the slice at once, so
+        // that a line of many megabytes is neither held whole nor copied
+        // again as it grows.
         m_splitter.handOut([this](std::string_view start) { takeStart(start); });
     }
     // At the end of the file or at a zero byte, the line still open is the last.
