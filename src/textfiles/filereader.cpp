@@ -77,16 +77,14 @@ bool TextSlices::next()
 
 void TextSlices::take(std::string_view line)
 {
-    // The rest of a line whose start was handed out has had its break before.
-    if (!m_breakAfter && !m_splitter.handedOut())
-        m_slice.append("\r\n", 2);
-    m_slice.append(line);
+    takeStart(line);
     if (m_breakAfter)
         m_slice.append("\r\n", 2);
 }
 
 void TextSlices::takeStart(std::string_view start)
 {
+    // The rest of a line whose start was handed out has had its break before.
     if (!m_breakAfter && !m_splitter.handedOut())
         m_slice.append("\r\n", 2);
     m_slice.append(start);
