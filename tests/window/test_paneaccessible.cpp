@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,35 @@ TEST(PaneAccessible, OffsetsCountCharactersAcrossTheBlocksOfALongLine)
         ++checked;
     }
     EXPECT_GT(checked, 300);
+}
+
+// A character whose lead byte was in the text before an insertion and whose
+// trail bytes came with it is one character, at a line's end and within it;
+// the insertion alone would count its trail bytes as two, and every line after
+// would start two characters late.
+TEST(PaneAccessible, ACharacterCompletedByAnInsertionIsCountedOnce)
+{
+    ScreenReader reader;
+    struct Case {
+        const char *before;
+        long at;
+        const char *inserted;
+        const char *after; // as the screen reader reads it
+    };
+    const Case cases[] = {
+        {"a\xe4\r\nz", 2, "\xb8\x80" "b", "a\xe4\xb8\x80" "b\r\nz"},
+        {"x\xe4y\r\nz", 2, "\xb8\x80", "x\xe4\xb8\x80y\r\nz"},
+    };
+    for (const Case &c : cases) {
+        ListPane pane;
+        pane.SendScintilla(Sci::SCI_APPENDTEXT, std::strlen(c.before), c.before);
+        pane.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(c.at), c.inserted);
+        QAccessibleTextInterface *text = textOf(pane);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->characterCount(), 6) << c.after;
+        EXPECT_EQ(at(*text, 5, QAccessible::CharBoundary), "[5,6) z") << c.after;
+        EXPECT_EQ(text->text(0, text->characterCount()).toStdString(), c.after);
+    }
 }
 
 // A pane has at most one selection, number 0; the others neither exist nor
