@@ -66,7 +66,13 @@ public:
         m_last = Clock::now();
     }
 
-    void start() { m_last = Clock::now(); m_longestGap = 0; }
+    void start()
+    {
+        if (qEnvironmentVariableIsSet("BENCH_GAPS"))
+            std::fprintf(stderr, "a step starts at turn %d\n", m_turns);
+        m_last = Clock::now();
+        m_longestGap = 0;
+    }
     void noteTurn()
     {
         const double gap = secondsSince(m_last);
