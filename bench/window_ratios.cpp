@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -213,19 +214,21 @@ Step importPainted(BenchServices &services, ListPane &pane, const QString &name,
     });
 }
 
-// Handles events until `done` holds or `seconds` have passed. A key sent to
-// the window is handled at once, unless a screen reader listens to the keys
-// through AT-SPI: Qt then hands each key over to it first, and handles the
-// key once it is given back.
+// Handles events until `done` holds or `seconds` have passed, waking as each
+// event comes, as the window's own loop does: polling with a sleep between
+// added a millisecond or two to every wait. A key sent to the window is
+// handled at once, unless a screen reader listens to the keys through AT-SPI:
+// Qt then hands each key over to it first, and handles the key once it is
+// given back.
 template <typename Done>
 void handledBy(Done done, double seconds)
 {
-    const auto start = Clock::now();
-    while (!done() && secondsSince(start) < seconds) {
-        QApplication::processEvents();
-        if (!done())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    QTimer deadline; // its timeout wakes the wait below for the last time
+    deadline.setSingleShot(true);
+    deadline.start(static_cast<int>(seconds * 1000));
+    QApplication::processEvents();
+    while (!done() && deadline.isActive())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // The longest time the window takes to answer one key, with the events it
