@@ -4,7 +4,9 @@
 // figures bare numbers (the yardstick may be empty); bench/run takes medians.
 //   window_ratios LATEST PREVIOUS NEWADDR
 // With BENCH_SCREEN_READER set, it takes the paths that change a pane's text
-// with an assistive technology active instead.
+// with an assistive technology active instead. With BENCH_GAPS set, it tells
+// on standard error where each step starts and each new longest gap, counted
+// in turns of the event loop, to find what holds the window.
 #include "core/extraction.h"
 #include "process/setup.h"
 #include "window/appservices.h"
