@@ -3,6 +3,7 @@
 #include "core/itemkey.h"
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -26,17 +27,28 @@ constexpr std::size_t maxKeysFor(std::size_t slots)
     return slots / 2;
 }
 
-inline std::size_t mix(std::uint64_t x)
+// Where the filter of recent codes keeps `code`: a fixed spread is enough for
+// a cache that only saves memory, whatever an input makes of it.
+constexpr std::size_t kRecentCodes = 4096;
+inline std::size_t recentSlot(std::uint64_t code)
 {
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ULL;
-    x ^= x >> 33;
-    return static_cast<std::size_t>(x);
+    return static_cast<std::size_t>((code * 0x9e3779b97f4a7c15ULL) >> 52);
 }
+static_assert(std::size_t(1) << (64 - 52) == kRecentCodes);
 
 } // namespace
+
+KeyHash KeyHash::forProcess()
+{
+    static const KeyHash secret = [] {
+        std::random_device source;
+        std::uint64_t k[3];
+        for (std::uint64_t &v : k)
+            v = (std::uint64_t(source()) << 32) ^ source();
+        return KeyHash(k[0], k[1], k[2]);
+    }();
+    return secret;
+}
 
 KeySet::KeySet(CodePage codePage)
     : m_codePage(codePage), m_slots(1024, kEmptySlot), m_maxPacked(maxKeysFor(m_slots.size()))
@@ -87,7 +99,7 @@ bool KeySet::contains(const Key &key) const
 
 std::size_t KeySet::homeOf(std::uint64_t code) const
 {
-    return mix(code) & (m_slots.size() - 1);
+    return static_cast<std::size_t>(m_hash(code)) & (m_slots.size() - 1);
 }
 
 std::size_t KeySet::slotFor(std::uint64_t code) const
@@ -103,12 +115,15 @@ void KeySet::prefetch(std::uint64_t code) const
     __builtin_prefetch(&m_slots[homeOf(code)]);
 }
 
+KeySet::Inserter::Inserter(KeySet &set) : m_set(set), m_recent(kRecentCodes, kEmptySlot) {}
+
 void KeySet::Inserter::add(std::string_view line)
 {
     m_set.keyOf(line, m_key);
     if (m_key.isLong)
         m_set.m_long.insert(m_key.text);
-    else {
+    else if (std::uint64_t &recent = m_recent[recentSlot(m_key.code)]; recent != m_key.code) {
+        recent = m_key.code;
         if (m_codes == m_blocks.size() * kBlockCodes) {
             // Left unwritten until the codes arrive, so that its pages are
             // first touched as the lines are read.
@@ -133,6 +148,7 @@ void KeySet::Inserter::finish(const std::function<void()> &tick)
     }
     m_blocks.clear();
     m_codes = 0;
+    std::fill(m_recent.begin(), m_recent.end(), kEmptySlot);
 }
 
 void KeySet::insertPacked(std::uint64_t code)

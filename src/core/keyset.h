@@ -5,6 +5,7 @@
 // line itself and scan its key without allocating (except for the long ones).
 
 #include "core/codepage.h"
+#include "core/keyhash.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +63,8 @@ private:
     std::vector<std::uint64_t> m_slots;
     std::size_t m_packedCount = 0;
     std::size_t m_maxPacked; // the table grows before it is more than half full
-    std::unordered_set<std::string> m_long;
+    KeyHash m_hash = KeyHash::forProcess();
+    std::unordered_set<std::string, LongKeyHash> m_long;
 };
 
 // Table slots of a large set are cache misses. These two helpers keep a few keys
@@ -77,9 +79,14 @@ inline constexpr std::size_t kKeyPipelineDepth = 16;
 // dropped. At ten million keys the sizing and the filling each take most of a
 // second, so finish calls `tick`, when given, every few thousand slots or keys:
 // a window repaints there.
+//
+// The table is sized by the codes gathered, so a list whose lines mostly share
+// a few keys (blank lines, one key over and over) would ask for a table and a
+// buffer as large as for distinct keys: a code met among the last few thousand
+// distinct ones is not gathered again.
 class KeySet::Inserter {
 public:
-    explicit Inserter(KeySet &set) : m_set(set) {}
+    explicit Inserter(KeySet &set);
     Inserter(const Inserter &) = delete;
     Inserter &operator=(const Inserter &) = delete;
 
@@ -95,6 +102,7 @@ private:
 
     KeySet &m_set;
     Key m_key;
+    std::vector<std::uint64_t> m_recent; // codes gathered lately, by a fixed spread
     std::vector<std::unique_ptr<std::uint64_t[]>> m_blocks;
     std::size_t m_codes = 0;
 };

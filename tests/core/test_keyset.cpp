@@ -1,7 +1,11 @@
 #include "core/keyset.h"
 
+#include "support/memoryuse.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -146,6 +150,71 @@ TEST(KeySet, LookupCanAddTheKeysItMisses)
     for (std::size_t i = 0; i < twice.size(); ++i)
         ASSERT_EQ(found[i], i >= 5000) << i;
     EXPECT_EQ(grown.size(), 5000u);
+}
+
+// The most codes that share one of `slots` homes under `hash`.
+template <typename Codes>
+std::size_t crowdedHome(const KeyHash &hash, const Codes &codes, std::uint64_t slots)
+{
+    std::map<std::uint64_t, std::size_t> homes;
+    std::size_t most = 0;
+    for (const auto &code : codes)
+        most = std::max(most, ++homes[hash(code) & (slots - 1)]);
+    return most;
+}
+
+TEST(KeyHash, KeysMadeToCollideForOneProcessSpreadInAnother)
+{
+    // Someone who knew one run's secrets could find keys that all land on
+    // one home; another run, with its own secrets, spreads them as it spreads
+    // any keys. Long keys alike.
+    const KeyHash known(0x0123456789abcdefULL, 0xfedcba9876543210ULL, 0x5555aaaa3333ccccULL);
+    const KeyHash other = KeyHash::forProcess();
+    const std::uint64_t slots = 1024;
+    std::vector<std::uint64_t> codes;
+    std::vector<std::string> texts;
+    for (std::uint64_t code = 0; codes.size() < 500; ++code)
+        if ((known(code) & (slots - 1)) == 0)
+            codes.push_back(code);
+    for (std::uint64_t i = 0; texts.size() < 500; ++i) {
+        const std::string text = std::string(25, '7') + std::to_string(i);
+        if ((known(text) & (slots - 1)) == 0)
+            texts.push_back(text);
+    }
+    ASSERT_EQ(crowdedHome(known, codes, slots), codes.size());
+    ASSERT_EQ(crowdedHome(known, texts, slots), texts.size());
+    // About half a key a home on average; a few at most.
+    EXPECT_LE(crowdedHome(other, codes, slots), 8u);
+    EXPECT_LE(crowdedHome(other, texts, slots), 8u);
+    // Keyed by all three secrets: a change to any one moves the keys.
+    const KeyHash changed[] = {{0x9e3779b97f4a7c15ULL, 0xfedcba9876543210ULL, 0x5555aaaa3333ccccULL},
+                               {0x0123456789abcdefULL, 0xd1b54a32d192ed03ULL, 0x5555aaaa3333ccccULL},
+                               {0x0123456789abcdefULL, 0xfedcba9876543210ULL, 0x8cb92ba72f3d8dd7ULL}};
+    for (const KeyHash &hash : changed) {
+        EXPECT_LE(crowdedHome(hash, codes, slots), 8u);
+        EXPECT_LE(crowdedHome(hash, texts, slots), 8u);
+    }
+}
+
+TEST(KeySet, ManyLinesOfFewKeysTakeTheMemoryOfFewKeys)
+{
+    const std::optional<std::size_t> before = mappedHeapBytes();
+    if (!before)
+        GTEST_SKIP() << "this C library does not say what it maps";
+    // Blank lines and a handful of keys, interleaved as a real list would
+    // have them; a table and a buffer sized by lines would take tens of MB,
+    // where one block of gathered codes takes 2 MB.
+    KeySet set;
+    {
+        KeySet::Inserter inserter(set);
+        for (int i = 0; i < 3000000; ++i)
+            inserter.add(i % 3 == 0 ? std::string() : i % 3 == 1 ? "a?id=1" : "b?id=" + std::to_string(i % 50));
+        EXPECT_LT(*mappedHeapBytes(), *before + (4u << 20));
+        inserter.finish();
+    }
+    EXPECT_LT(*mappedHeapBytes(), *before + (4u << 20));
+    EXPECT_EQ(set.size(), 51u); // the empty key, 1, and 0 to 49 (1 among them)
+    EXPECT_EQ(lookUp(set, {"", "x?id=1", "x?id=49", "x?id=50"}), (std::vector<bool>{true, true, true, false}));
 }
 
 } // namespace
