@@ -200,6 +200,9 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
     gatherPreviousKeys(judge, previous.textView(), pacer);
     pacer.at(previousBytes);
     const Verdicts verdicts = judgeLatest(judge, latest.textView(), previousBytes, pacer);
+    // Refused before any line goes in; the latest list fits its own pane, but
+    // its last line may lack the break the result gives it.
+    result.checkRoom(verdicts.newBytes);
     result.reserve(verdicts.newBytes);
     appendNewLines(result, latest.textView(), verdicts.isNew, previousBytes + latestBytes, options, pacer);
     pacer.at(previousBytes + 2 * latestBytes);

@@ -50,9 +50,34 @@ bool lastPieceEmpty(std::string_view text)
 
 } // namespace linerules
 
+ListFull::ListFull(std::size_t maxBytes)
+    : std::length_error("窗格放不下这些文字：一个窗格最多容纳 " + std::to_string(maxBytes) +
+                        " 个字节。这次没有加入任何文字，窗格保持原样")
+{
+}
+
+namespace {
+
+// Whether `more` bytes after `size` stay within `maxBytes`, without overflow.
+bool fits(std::size_t size, std::size_t more, std::size_t maxBytes)
+{
+    return size <= maxBytes && more <= maxBytes - size;
+}
+
+} // namespace
+
+void LineList::checkRoom(std::size_t more) const
+{
+    if (!fits(textView().size(), more, maxBytes()))
+        throw ListFull(maxBytes());
+}
+
 void LineList::append(std::string_view s)
 {
     static constexpr std::string_view crlf("\r\n");
+    if (s.size() > std::numeric_limits<std::size_t>::max() - crlf.size())
+        throw ListFull(maxBytes());
+    checkRoom(s.size() + crlf.size());
     if (linerules::lastPieceEmpty(tail()))
         appendRaw(s, crlf);
     else
@@ -75,14 +100,20 @@ void PiecewiseAppend::add(std::string_view lines)
 {
     if (lines.empty())
         return;
+    if (!fits(m_start + m_addedBytes, lines.size(), m_list.maxBytes()))
+        throw ListFull(m_list.maxBytes());
     m_added = true;
     m_list.appendRaw(lines, {});
+    m_addedBytes += lines.size();
 }
 
 void PiecewiseAppend::finish()
 {
-    if (!m_added)
+    if (!m_added) {
+        if (!fits(m_start, 2, m_list.maxBytes()))
+            throw ListFull(m_list.maxBytes());
         m_list.appendRaw("\r\n", {});
+    }
     m_list.appendEnds();
     m_open = false;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -54,15 +56,23 @@ inline bool endsWithCrLf(std::string_view text)
 
 } // namespace linerules
 
+// An addition that would take a line list past the most bytes it holds; the
+// list is left as it was. Its message says so to the user.
+class ListFull : public std::length_error {
+public:
+    explicit ListFull(std::size_t maxBytes);
+};
+
 // A line list. Subclasses supply the text and the raw additions; the line rules
 // are applied here so that every list behaves alike. No operation fails except
-// through exhausted memory.
+// through exhausted memory, or ListFull where the list has a limit.
 class LineList {
 public:
     virtual ~LineList() = default;
 
     std::size_t lineCount() const { return linerules::lineCount(textView()); }
     // Adds `s` as the new last line(s); CR LF inside s makes further lines.
+    // Throws ListFull, the list unchanged, when it would pass maxBytes().
     void append(std::string_view s);
     virtual void clear() = 0;
     std::string wholeText() const { return std::string(textView()); }
@@ -76,6 +86,11 @@ public:
 
     // The whole text without a copy; valid until the list next changes.
     virtual std::string_view textView() const = 0;
+
+    // The most bytes the list holds: a window's pane has a limit.
+    virtual std::size_t maxBytes() const { return std::numeric_limits<std::size_t>::max(); }
+    // Throws ListFull when `more` bytes would take the list past maxBytes().
+    void checkRoom(std::size_t more) const;
 
 protected:
     friend class PiecewiseAppend;
@@ -122,8 +137,9 @@ public:
 
     // True when each line's CR LF goes after it, false when before it.
     bool breakAfter() const { return m_breakAfter; }
-    // Adds the next lines with their breaks. Throws std::bad_alloc; rollback
-    // still works.
+    // Adds the next lines with their breaks. Throws std::bad_alloc, or
+    // ListFull when they and the break that finish may add would take the list
+    // past its limit; rollback still works.
     void add(std::string_view lines);
     // Ends the append: an s without lines still adds its one CR LF. Throws
     // std::bad_alloc; the append is then still open.
@@ -134,6 +150,7 @@ public:
 private:
     LineList &m_list;
     std::size_t m_start;
+    std::size_t m_addedBytes = 0; // a list may gather the pieces elsewhere until finish
     bool m_breakAfter;
     bool m_added = false;
     bool m_open = true;

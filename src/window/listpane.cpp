@@ -166,8 +166,37 @@ void ListPane::applyDocumentSettings()
     setEolMode(EolWindows);
     setTabIndents(false);
     setBackspaceUnindents(false);
+    ScintillaDirect(*this).send(SCI_SETLENGTHLIMIT, m_maxBytes);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+}
+
+void ListPane::setMaxBytes(std::size_t bytes)
+{
+    m_maxBytes = bytes;
+    ScintillaDirect(*this).send(SCI_SETLENGTHLIMIT, m_maxBytes);
+}
+
+bool ListPane::event(QEvent *e)
+{
+    const bool handled = QsciScintilla::event(e);
+    tellRefusedText();
+    return handled;
+}
+
+bool ListPane::viewportEvent(QEvent *e)
+{
+    const bool handled = QsciScintilla::viewportEvent(e);
+    tellRefusedText();
+    return handled;
+}
+
+void ListPane::tellRefusedText()
+{
+    if (SendScintilla(SCI_GETSTATUS) == SC_STATUS_WARN_LENGTHLIMIT) {
+        SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+        emit textRefused();
+    }
 }
 
 void ListPane::setReserveInBackground(std::function<void()> whileWaiting, std::function<std::size_t()> fromBytes)
@@ -262,7 +291,8 @@ void ListPane::reserve(std::size_t bytes)
     // A little slack: handing out the text as one piece needs a spare byte, and
     // a buffer filled to the last byte would be copied whole to find it.
     const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
-    const std::size_t capacity = length + bytes + 4096;
+    // Never more than the pane may hold: a larger append is refused anyway.
+    const std::size_t capacity = std::min(length + std::min(bytes, m_maxBytes), m_maxBytes) + 4096;
     // A new document that holds the pane's text is only the same pane if
     // nothing can be undone or redone in the old one.
     if (m_whileWaiting && m_backgroundFrom && capacity >= m_backgroundFrom() && !isUndoAvailable() &&
@@ -380,8 +410,11 @@ void ListPane::setLargePaste(std::function<void(const QString &)> paste, std::fu
 void ListPane::paste()
 {
     const QMimeData *data = QApplication::clipboard()->mimeData();
-    // A rectangular selection pastes as a block, which only the editor does.
-    const bool large = m_largePaste && m_largePasteFrom && !isReadOnly() && data && data->hasText() &&
+    // A rectangular text pastes as a block, and a paste over a column or over
+    // several selections goes into each of them: only the editor does those.
+    // pasteAside replaces one stream selection, or inserts at the caret.
+    const bool oneStream = SendScintilla(SCI_GETSELECTIONS) == 1 && !SendScintilla(SCI_SELECTIONISRECTANGLE);
+    const bool large = m_largePaste && m_largePasteFrom && !isReadOnly() && oneStream && data && data->hasText() &&
                        !data->hasFormat(QStringLiteral("MSDEVColumnSelect")) &&
                        !data->hasFormat(QStringLiteral("text/x-qscintilla-rectangular"));
     if (large) {
@@ -402,6 +435,11 @@ void ListPane::pasteAside(const QString &text, const std::function<void(std::uin
     const auto from = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONSTART));
     const auto to = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND));
     const auto total = static_cast<std::uint64_t>(text.size());
+    const std::size_t room = roomForPaste(text, codePage() == SC_CP_UTF8);
+    // Exact in UTF-8; in a double-byte code page an upper bound, so that a
+    // paste that would just fit there may be refused.
+    if (room > m_maxBytes || before.size() - (to - from) > m_maxBytes - room)
+        throw ListFull(m_maxBytes);
     std::atomic<std::uint64_t> done{0};
     std::size_t pasted = 0;
     DocumentMaker &maker = documentMaker();
@@ -409,7 +447,7 @@ void ListPane::pasteAside(const QString &text, const std::function<void(std::uin
     // The same bytes as the editor's paste: the text in the pane's code page,
     // breaks made CR LF.
     Loader loader = runAside(
-        [&] { return maker.make(from + roomForPaste(text, codePage() == SC_CP_UTF8) + (before.size() - to) + 4096); },
+        [&] { return maker.make(from + room + (before.size() - to) + 4096); },
         [&] { pace(0, total); });
     if (!loader)
         throw std::bad_alloc();

@@ -55,6 +55,14 @@ public:
     void setReserveInBackground(std::function<void()> whileWaiting, std::function<std::size_t()> fromBytes);
     // Read without gathering the text into one piece, which may move it.
     std::string tail() const override;
+    // A little under 2 GiB: the editor's line starts are 32-bit. Every way text
+    // goes in is refused, the pane unchanged, when it would pass this: the
+    // line-list appends and a large paste with ListFull, the editor's own
+    // insertions (typing, its paste and drop, duplicating) with textRefused.
+    static constexpr std::size_t kMaxBytes = 0x7FFFFC00;
+    std::size_t maxBytes() const override { return m_maxBytes; }
+    // A lower limit, for tests.
+    void setMaxBytes(std::size_t bytes);
     // The pane's bytes, unchanged; valid until the pane next changes.
     std::string_view textView() const override;
 
@@ -91,8 +99,16 @@ public:
 signals:
     // Local files were dropped onto the pane, in the order the drop lists them.
     void filesDropped(const QStringList &names);
+    // The editor refused to insert text, since the pane would pass maxBytes();
+    // sent once the user's action that tried it is over.
+    void textRefused();
 
 protected:
+    // Every action of the user reaches the editor through these two; after
+    // each, a refused insertion is told.
+    bool event(QEvent *e) override;
+    bool viewportEvent(QEvent *e) override;
+
     // Adds the bytes at the end without an undo step, puts the caret after
     // them, scrolls to it and drops the selection. Throws std::bad_alloc when
     // the buffer cannot grow; what was added until then stays.
@@ -131,10 +147,13 @@ private:
     void adoptDocument(void *doc);
     void applyDocumentSettings();
     void throwIfOutOfMemory();
+    // Sends textRefused when the editor refused an insertion since last asked.
+    void tellRefusedText();
     // Whether a file drag is taken now.
     bool takesFiles() const;
 
     bool m_takesDroppedFiles = false;
+    std::size_t m_maxBytes = kMaxBytes;
     bool m_readOnly = false; // as the user asked
     bool m_textLent = false; // work on another thread reads the text
     std::function<void()> m_whileWaiting;

@@ -281,6 +281,7 @@ void TForm1::createColumns()
             [this] { return m_services.pacing.backgroundBufferBytes; });
         pane->setLargePaste([this, pane](const QString &text) { pasteLarge(*pane, text); },
                             [this] { return m_services.pacing.largePasteBytes; });
+        connect(pane, &ListPane::textRefused, this, [this, pane] { tellTextRefused(*pane); });
     }
 
     // The result pane takes no files: a file dropped there is refused. The
@@ -463,6 +464,24 @@ void TForm1::pasteLarge(ListPane &pane, const QString &text)
         RunProgress progress(m_services, RunProgress::Step::Paste);
         pane.pasteAside(text, [&progress](std::uint64_t done, std::uint64_t total) { progress.pace(done, total); });
     });
+}
+
+void TForm1::tellTextRefused(const ListPane &pane)
+{
+    // After the keys or the drop that tried it, not inside the editor's
+    // handling of them; once for all that tried meanwhile.
+    if (m_refusalPending)
+        return;
+    m_refusalPending = true;
+    const std::size_t maxBytes = pane.maxBytes();
+    QMetaObject::invokeMethod(
+        this,
+        [this, maxBytes] {
+            m_services.messageBox(QString::fromUtf8(ListFull(maxBytes).what()) + QStringLiteral("。"),
+                                  QStringLiteral("提示"), AppServices::BoxKind::Information);
+            m_refusalPending = false;
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm1::mmo1DragDrop(const QStringList &names)

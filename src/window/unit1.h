@@ -84,10 +84,13 @@ private:
     template <typename Import> void importTelling(ListPane &pane, Import import);
     // A paste too large to insert at once, run as a long command.
     void pasteLarge(ListPane &pane, const QString &text);
+    // Says that the editor refused text, as the pane would pass its limit.
+    void tellTextRefused(const ListPane &pane);
 
     AppServices &m_services;
     bool m_running = false;
     bool m_closeRequested = false;
+    bool m_refusalPending = false; // a refusal's message is on its way or shown
     std::unique_ptr<RunLock> m_lock; // while a long command runs
 };
 

@@ -135,3 +135,53 @@ TEST(PiecewiseAppend, LeftOpenItRollsBackAsItGoes)
 }
 
 } // namespace
+
+namespace {
+
+// A byte-string list that holds at most `limit` bytes, as a window's pane does.
+class LimitedList : public StringLineList {
+public:
+    explicit LimitedList(std::size_t limit) : m_limit(limit) {}
+    std::size_t maxBytes() const override { return m_limit; }
+
+private:
+    std::size_t m_limit;
+};
+
+} // namespace
+
+TEST(LineList, NothingGoesPastTheLimitAndARefusalChangesNothing)
+{
+    LimitedList list(10);
+    list.append("abcdef"); // 8 bytes with its break
+    EXPECT_THROW(list.append("a"), ListFull);
+    EXPECT_EQ(list.wholeText(), "abcdef\r\n");
+    list.append(""); // exactly full
+    EXPECT_EQ(list.wholeText(), "abcdef\r\n\r\n");
+    EXPECT_THROW(list.append(""), ListFull);
+    EXPECT_THROW(list.checkRoom(1), ListFull);
+    EXPECT_THROW(list.checkRoom(std::numeric_limits<std::size_t>::max()), ListFull);
+
+    // Appended in pieces: the piece that would pass it is refused, and the
+    // append rolls back whole, whichever piece it was.
+    LimitedList pieces(10);
+    pieces.append("ab");
+    {
+        PiecewiseAppend append(pieces);
+        append.add("cd\r\n");
+        EXPECT_THROW(append.add("ef\r\n"), ListFull);
+    }
+    EXPECT_EQ(pieces.wholeText(), "ab\r\n");
+    LimitedList full(2);
+    full.append("");
+    PiecewiseAppend nothing(full);
+    EXPECT_THROW(nothing.finish(), ListFull); // its one break has no room
+    nothing.rollback();
+    EXPECT_EQ(full.wholeText(), "\r\n");
+
+    try {
+        list.append("x");
+    } catch (const ListFull &e) {
+        EXPECT_STREQ(e.what(), "窗格放不下这些文字：一个窗格最多容纳 10 个字节。这次没有加入任何文字，窗格保持原样");
+    }
+}

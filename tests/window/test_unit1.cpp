@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <new>
 #include <tuple>
@@ -340,8 +341,8 @@ TEST_F(Window, AfterARunThatShowedItsBoxTheFocusIsBackOnButton1)
     EXPECT_TRUE(QTest::qWaitFor([&] { return focusName() == "Button1"; }, 5000)) << focusName().toStdString();
 }
 
-// What Ctrl+V leaves in a pane that holds "ab\r\ncd\r\nef" with "cd\r\ne"
-// selected: its bytes and where the caret ends.
+// What Ctrl+V leaves in a pane that holds "ab\r\ncd\r\nef" with a selection
+// made by `select`: its bytes and where the caret ends.
 struct Pasted {
     std::string text;
     long caret;
@@ -349,7 +350,15 @@ struct Pasted {
     bool ranAsCommand;
 };
 
-Pasted pasteInto(ScriptedServices &services, const QString &clip, std::size_t largeFrom)
+using Selecting = std::function<void(ListPane &)>;
+
+void selectStream(ListPane &pane)
+{
+    pane.SendScintilla(QsciScintillaBase::SCI_SETSEL, 4, 9); // "cd\r\ne"
+}
+
+Pasted pasteInto(ScriptedServices &services, const QString &clip, std::size_t largeFrom,
+                 const Selecting &select = selectStream)
 {
     services.pacing.largePasteBytes = largeFrom;
     TForm1 window(services);
@@ -360,7 +369,7 @@ Pasted pasteInto(ScriptedServices &services, const QString &clip, std::size_t la
         lock(running);
     };
     window.mmo2->append("ab\r\ncd\r\nef");
-    window.mmo2->SendScintilla(QsciScintillaBase::SCI_SETSEL, 4, 9);
+    select(*window.mmo2);
     QApplication::clipboard()->setText(clip);
     QTest::keyClick(window.mmo2, Qt::Key_V, Qt::ControlModifier);
     services.onRunChanged = lock;
@@ -389,6 +398,38 @@ TEST_F(Window, ALargePasteGivesTheBytesAndTheCaretOfTheEditorsPaste)
         EXPECT_TRUE(!large.undoable && large.ranAsCommand);
     }
     EXPECT_TRUE(services.boxes.empty());
+}
+
+// Over a column or several selections, a paste goes into each, which the
+// editor does and the long command does not: however large, it is the
+// editor's, bytes and caret alike, and no line outside the selection goes.
+TEST_F(Window, ALargePasteOverAColumnOrSeveralSelectionsIsTheEditorsPaste)
+{
+    const std::pair<const char *, Selecting> selections[] = {
+        {"caret", [](ListPane &pane) { pane.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 5); }},
+        {"column a c e", [](ListPane &pane) {
+             pane.SendScintilla(QsciScintillaBase::SCI_SETRECTANGULARSELECTIONANCHOR, 0);
+             pane.SendScintilla(QsciScintillaBase::SCI_SETRECTANGULARSELECTIONCARET, 9);
+         }},
+        {"thin column", [](ListPane &pane) {
+             pane.SendScintilla(QsciScintillaBase::SCI_SETRECTANGULARSELECTIONANCHOR, 1);
+             pane.SendScintilla(QsciScintillaBase::SCI_SETRECTANGULARSELECTIONCARET, 9);
+         }},
+        {"two", [](ListPane &pane) {
+             pane.SendScintilla(QsciScintillaBase::SCI_SETSELECTION, 0, 1);
+             pane.SendScintilla(QsciScintillaBase::SCI_ADDSELECTION, 5, 4);
+         }},
+    };
+    for (const auto &[name, select] : selections) {
+        const QString text = QStringLiteral("new\nlines");
+        const Pasted editors = pasteInto(services, text, std::numeric_limits<std::size_t>::max(), select);
+        const Pasted large = pasteInto(services, text, 1, select);
+        EXPECT_EQ(large.text, editors.text) << name;
+        EXPECT_EQ(large.caret, editors.caret) << name;
+        EXPECT_TRUE(large.text.find('b') != std::string::npos && large.text.find('f') != std::string::npos)
+            << name << ": " << large.text;
+        EXPECT_EQ(large.ranAsCommand, std::string(name) == "caret") << name;
+    }
 }
 
 // What a screen reader is told of the window: a frame, panes named by their
@@ -444,6 +485,133 @@ TEST_F(Window, ClosingDuringARunWaitsForTheSummaryThenCloses)
     EXPECT_EQ(form.mmo3->lineCount(), 39999u);
     EXPECT_EQ(services.boxes.size(), 1u);
     EXPECT_FALSE(form.isVisible());
+}
+
+// Every way text reaches a pane stops at its limit: nothing of what would
+// pass it goes in, and the user is told, through the import's error or, for
+// the editor's own insertions, a box once the key or the drop is over.
+TEST_F(Window, NothingTakesAPanePastItsLimit)
+{
+    constexpr std::size_t kLimit = 24;
+    const std::string held = "ab\r\ncd\r\n"; // 8 bytes
+    TempDir dir;
+    writeBytes(dir.path("big.txt"), std::string(20, 'x'));
+    writeBytes(dir.path("small.txt"), "id=123456"); // 11 bytes in the pane
+    const QString big = QString::fromStdString(dir.path("big.txt"));
+    const QString small = QString::fromStdString(dir.path("small.txt"));
+    const QString clip(20, QLatin1Char('y'));
+    struct Case {
+        const char *name;
+        std::function<void(TForm1 &, ScriptedServices &)> act;
+    };
+    const auto ctrl = [](QWidget *w, Qt::Key key) { QTest::keyClick(w, key, Qt::ControlModifier); };
+    const Case cases[] = {
+        {"import", [&](TForm1 &f, ScriptedServices &s) {
+             s.dialogAnswers = {big};
+             QTest::mouseClick(f.Button6, Qt::LeftButton);
+         }},
+        {"second import", [&](TForm1 &f, ScriptedServices &s) {
+             s.dialogAnswers = {small, small};
+             QTest::mouseClick(f.Button6, Qt::LeftButton);
+             ASSERT_EQ(f.mmo2->textView().size(), 19u);
+             f.mmo2->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+             QTest::mouseClick(f.Button6, Qt::LeftButton);
+         }},
+        {"dropped file", [&](TForm1 &f, ScriptedServices &) {
+             dragAndDrop(f.mmo2->viewport(), *dragData({big}));
+             QApplication::processEvents();
+         }},
+        {"large paste", [&](TForm1 &f, ScriptedServices &s) {
+             s.pacing.largePasteBytes = 1;
+             QApplication::clipboard()->setText(clip);
+             ctrl(f.mmo2, Qt::Key_V);
+         }},
+        {"editor's paste", [&](TForm1 &f, ScriptedServices &) {
+             QApplication::clipboard()->setText(clip);
+             ctrl(f.mmo2, Qt::Key_V);
+         }},
+        {"typing", [&](TForm1 &f, ScriptedServices &) {
+             f.mmo2->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, 16, "0123456789abcdef");
+             f.mmo2->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+             QTest::keyClicks(f.mmo2, QStringLiteral("zz"));
+         }},
+        {"duplicating the selection", [&](TForm1 &f, ScriptedServices &) {
+             f.mmo2->SendScintilla(QsciScintillaBase::SCI_SELECTALL);
+             f.mmo2->SendScintilla(QsciScintillaBase::SCI_SELECTIONDUPLICATE);
+             f.mmo2->SendScintilla(QsciScintillaBase::SCI_SELECTIONDUPLICATE);
+             ctrl(f.mmo2, Qt::Key_D); // the editor's own key for it
+         }},
+        {"dropped text", [&](TForm1 &f, ScriptedServices &) {
+             dragAndDrop(f.mmo2->viewport(), *dragData({}, clip), Qt::CopyAction);
+         }},
+    };
+    for (const Case &c : cases) {
+        ScriptedServices services;
+        services.pacing.progressDelay = std::chrono::milliseconds(0);
+        TForm1 window(services);
+        window.show();
+        window.mmo2->setMaxBytes(kLimit);
+        window.mmo2->append("ab\r\ncd");
+        window.mmo2->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        window.mmo2->setFocus();
+        c.act(window, services);
+        QApplication::processEvents(); // a refusal is told once its event is over
+        const std::string text = window.mmo2->wholeText();
+        EXPECT_LE(text.size(), kLimit) << c.name;
+        if (std::string(c.name) == "second import" || std::string(c.name) == "typing" ||
+            std::string(c.name) == "duplicating the selection")
+            EXPECT_EQ(text.substr(0, held.size()), held) << c.name;
+        else
+            EXPECT_EQ(text, held) << c.name;
+        const std::string said = "一个窗格最多容纳 24 个字节";
+        const bool toldByError = services.errors.size() == 1 && services.errors[0].find(said) != std::string::npos;
+        const bool toldByBox = services.boxes.size() == 1 &&
+                               services.boxes[0].text.toStdString().find(said) != std::string::npos &&
+                               services.boxes[0].caption == QStringLiteral("提示");
+        EXPECT_TRUE(toldByError != toldByBox) << c.name << ": " << services.errors.size() << " errors, "
+                                              << services.boxes.size() << " boxes";
+    }
+
+    // The extraction's result pane alike: refused before a line goes in.
+    ScriptedServices services;
+    TForm1 window(services);
+    window.mmo3->setMaxBytes(kLimit);
+    window.mmo1->append("new?id=1\r\nnew?id=2\r\nnew?id=3");
+    window.mmo2->append("old?id=9");
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    EXPECT_EQ(window.mmo3->wholeText(), "");
+    ASSERT_EQ(services.errors.size(), 1u);
+    EXPECT_NE(services.errors[0].find("一个窗格最多容纳 24 个字节"), std::string::npos);
+}
+
+// The limit itself: a little under 2 GiB, which a pane of that many lines
+// holds and shows, and no byte more, typed or pasted.
+TEST_F(Window, APaneHoldsJustUnderTwoGibibytes)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow of 2 GiB is more than the tests' share of memory";
+#endif
+    EXPECT_EQ(form.mmo2->maxBytes(), std::size_t(0x7FFFFC00));
+    EXPECT_EQ(form.mmo2->SendScintilla(QsciScintillaBase::SCI_GETLENGTHLIMIT), 0x7FFFFC00L);
+    form.mmo2->reserve(ListPane::kMaxBytes);
+    std::string lines(ListPane::kMaxBytes - 10, 'x');
+    for (std::size_t at = 9998; at + 1 < lines.size(); at += 10000) {
+        lines[at] = '\r';
+        lines[at + 1] = '\n';
+    }
+    form.mmo2->append(lines);
+    lines = std::string();
+    const std::size_t filled = form.mmo2->textView().size();
+    ASSERT_EQ(filled, ListPane::kMaxBytes - 8);
+    QApplication::clipboard()->setText(QStringLiteral("0123456789"));
+    QTest::keyClick(form.mmo2, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(form.mmo2, QStringLiteral("12345678"));
+    form.repaint();
+    EXPECT_EQ(form.mmo2->textView().size(), ListPane::kMaxBytes);
+    EXPECT_THROW(form.mmo2->append(""), ListFull);
+    QApplication::processEvents();
+    EXPECT_EQ(services.boxes.size(), 1u); // for the paste
+    form.mmo2->clear();
 }
 
 TEST_F(Window, ImportButtonsFillTheirOwnPaneAndExportWritesTheResultPane)
