@@ -102,9 +102,11 @@ void setCodePage(Options &options, const std::string &number)
 }
 
 // The latest file, then one or more previous files; standard input can be read
-// only once.
+// only once. An empty name would stand for the current folder.
 void setFiles(Options &options, const std::vector<std::string> &files)
 {
+    if (std::find(files.begin(), files.end(), "") != files.end())
+        throw UsageError("文件名不能为空");
     if (files.size() < 2)
         throw UsageError(files.empty() ? "缺少最新文件和上次文件" : "缺少上次文件");
     if (std::count(files.begin(), files.end(), "-") > 1)
