@@ -202,6 +202,8 @@ TEST(Newaddr, StandardStreamsItWasStartedWithout)
         {{"-q", latest, previous}, {in}, 0, newLines, ""},
         {{"-q", latest, previous}, {out}, 1, "", "newaddr：写入标准输出失败：Bad file descriptor\n"},
         {{"-q", latest, previous}, {err}, 0, newLines, ""},
+        {{latest, previous}, {err}, 1, newLines, ""}, // the summary could not be shown
+        {{"--version"}, {out}, 1, "", "newaddr：写入标准输出失败：Bad file descriptor\n"},
         {{"-q", latest, previous, "-o", dir.path("new.txt")}, {in, out, err}, 0, "", ""},
     };
     for (const auto &c : cases) {
@@ -214,6 +216,40 @@ TEST(Newaddr, StandardStreamsItWasStartedWithout)
         EXPECT_EQ(run.err, c.err) << label;
     }
     EXPECT_EQ(readBytes(dir.path("new.txt")), newLines);
+}
+
+TEST(Newaddr, WhatCannotBeWrittenFails)
+{
+    // A full disk behind standard output or error: what was asked for is not
+    // there, so the exit code says so, even where no message can.
+    TempDir dir;
+    writeBytes(dir.path("latest.txt"), "a?id=1\r\nb?id=2\r\n");
+    writeBytes(dir.path("previous.txt"), "x?id=2\r\n");
+    const std::string latest = dir.path("latest.txt");
+    const std::string previous = dir.path("previous.txt");
+    const std::string full = "newaddr：写入标准输出失败：No space left on device\n";
+    const Redirect fullOut{1, "/dev/full"}, fullErr{2, "/dev/full"};
+    const struct {
+        std::vector<std::string> args;
+        Redirect redirect;
+        int code;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--help"}, fullOut, 1, "", full},
+        {{"--version"}, fullOut, 1, "", full},
+        {{latest, previous}, fullOut, 1, "", full},
+        {{latest, previous}, fullErr, 1, "a?id=1\r\n", ""},
+        {{"-q", latest, previous}, fullErr, 0, "a?id=1\r\n", ""},
+        {{"--version"}, fullErr, 0, NEWADDR_VERSION "\n", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string label = testing::PrintToString(c.args) + " " + std::to_string(c.redirect.fd);
+        const CliRun run = runProgram(c.args, {}, "", {c.redirect});
+        EXPECT_EQ(run.code, c.code) << label;
+        EXPECT_EQ(run.out, c.out) << label;
+        EXPECT_EQ(run.err, c.err) << label;
+    }
 }
 
 TEST(Newaddr, SystemCausesFollowTheLanguage)
