@@ -252,6 +252,20 @@ TEST(Newaddr, WhatCannotBeWrittenFails)
     }
 }
 
+TEST(Newaddr, ReadsASysFileToItsRealEnd)
+{
+    // Its size says a whole page; its reads give a few bytes and then the end.
+    const std::string sys = "/sys/devices/system/cpu/online";
+    const std::string content = readBytes(sys);
+    if (content.empty())
+        GTEST_SKIP() << sys << " cannot be read here";
+    TempDir dir;
+    writeBytes(dir.path("previous.txt"), "");
+    const CliRun run = runProgram({"-q", "--lf", sys, dir.path("previous.txt")}, {});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, content);
+}
+
 TEST(Newaddr, SystemCausesFollowTheLanguage)
 {
     // The real program, as a user with a Chinese desktop starts it.
