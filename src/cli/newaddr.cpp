@@ -102,9 +102,11 @@ void setCodePage(Options &options, const std::string &number)
 }
 
 // The latest file, then one or more previous files; standard input can be read
-// only once.
+// only once. An empty name would stand for the current folder.
 void setFiles(Options &options, const std::vector<std::string> &files)
 {
+    if (std::find(files.begin(), files.end(), "") != files.end())
+        throw UsageError("文件名不能为空");
     if (files.size() < 2)
         throw UsageError(files.empty() ? "缺少最新文件和上次文件" : "缺少上次文件");
     if (std::count(files.begin(), files.end(), "-") > 1)
@@ -255,9 +257,21 @@ ExtractionSummary run(const Options &options, const CliStreams &streams)
 }
 
 // A message, as text for a person: a Windows console shows it whatever its code page.
-void say(int fd, const std::string &text)
+// 0, or the error of the write that failed.
+platform::ErrorCode say(int fd, const std::string &text)
 {
-    (void)platform::writeText(fd, text);
+    return platform::writeText(fd, text);
+}
+
+// Writes what was asked for (the help or the version) to standard output; 0,
+// or 1 with the cause on standard error when it could not be written.
+int answer(const CliStreams &streams, const std::string &text)
+{
+    const platform::ErrorCode err = say(streams.out, text);
+    if (!err)
+        return 0;
+    (void)say(streams.err, "newaddr：写入标准输出失败：" + systemCause(err) + "\n");
+    return 1;
 }
 
 // The window's summary, one line per line of the terminal.
@@ -286,19 +300,16 @@ int runNewaddr(const std::vector<std::string> &args, const CliStreams &streams)
         say(streams.err, std::string("newaddr：") + e.what() + "\n请用 \"newaddr --help\" 查看用法。\n");
         return 2;
     }
-    if (options.help) {
-        say(streams.out, kHelp);
-        return 0;
-    }
-    if (options.version) {
-        say(streams.out, NEWADDR_VERSION "\n");
-        return 0;
-    }
+    if (options.help)
+        return answer(streams, kHelp);
+    if (options.version)
+        return answer(streams, NEWADDR_VERSION "\n");
 
     try {
         const ExtractionSummary summary = run(options, streams);
-        if (!options.quiet)
-            say(streams.err, summaryLines(summary));
+        // A summary that could not be shown has nowhere to say so either.
+        if (!options.quiet && say(streams.err, summaryLines(summary)))
+            return 1;
         return 0;
     } catch (const RunError &e) {
         say(streams.err, std::string("newaddr：") + e.what() + "\n");

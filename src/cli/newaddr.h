@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-// The descriptors the command reads and writes; main passes the standard ones.
+// The descriptors the command reads and writes; main passes the standard ones,
+// or -1 for one the program was started without, which fails every read or
+// write with the system's cause for a descriptor that is not open.
 struct CliStreams {
     int in = 0;
     int out = 1;

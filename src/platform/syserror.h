@@ -12,7 +12,6 @@ using ErrorCode = int;
 // Conditions the layers above detect themselves and report as a system error.
 enum class Failure {
     IsFolder,     // a folder was named where a file belongs
-    EndedEarly,   // a file ended before the size it had when it was opened
     WroteNothing, // a write took no byte
     NotOpen,      // no file is open to write to
     NameTaken,    // every name tried for a new file was taken

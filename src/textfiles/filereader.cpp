@@ -42,9 +42,6 @@ std::size_t FileReader::read(char *buffer, std::size_t size)
     std::size_t n = 0;
     if (const platform::ErrorCode err = platform::readSome(m_fd, buffer, size, n))
         fail(err);
-    // The file shrank under us: what was read is not the whole file.
-    if (n == 0 && m_read < m_expected)
-        fail(platform::errorFor(platform::Failure::EndedEarly));
     m_read += n;
     return n;
 }

@@ -10,9 +10,11 @@
 #include <memory>
 #include <string>
 
-// An open file read from start to end. Every failure, including a read that
-// ends before the size the file had when it was opened, throws EFOpenError
-// with "Cannot open file \"<full path>\". <cause>".
+// An open file read from start to end: to where a read finds its end, whatever
+// size it had when it was opened (a file cut or grown meanwhile, a /sys file
+// whose size says a whole page). Every failure, of the open or of a read,
+// throws EFOpenError with "Cannot open file \"<full path>\". <cause>", the
+// cause being the failed call's own.
 class FileReader {
 public:
     // Opens `name` for reading; a folder is refused with the cause EISDIR.
@@ -26,7 +28,8 @@ public:
     // Reads up to `size` bytes into `buffer`; 0 only at the end of the file.
     std::size_t read(char *buffer, std::size_t size);
 
-    // The size of a regular file when it was opened; 0 for pipes and the like.
+    // The size of a regular file when it was opened, which the reads may pass
+    // or fall short of; 0 for pipes and the like.
     std::uint64_t expectedSize() const { return m_expected; }
     // The bytes read so far.
     std::uint64_t bytesRead() const { return m_read; }

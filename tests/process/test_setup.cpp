@@ -37,9 +37,12 @@ TEST(HugePageTunables, AddTheSettingOnceAndGiveTheUsersOwnValueBack)
     }
 }
 
-std::string probe(const std::string &environment)
+// The probe's report, run with `environment` and the shell's `redirections`
+// after its report has been given descriptor 3.
+std::string probe(const std::string &environment, const std::string &redirections = "")
 {
-    const std::string command = "env -u NEWADDR_HUGEPAGE_RESTART " + environment + " " SETUP_PROBE;
+    const std::string command =
+        "env -u NEWADDR_HUGEPAGE_RESTART " + environment + " " SETUP_PROBE " 3>&1 " + redirections;
     FILE *pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return "popen failed";
@@ -60,6 +63,24 @@ TEST(ProcessSetUp, RestartsWithHugePagesAndLeavesTheEnvironmentAsItFoundIt)
     // The documented way to turn it off: no restart, nothing changed.
     EXPECT_EQ(probe("GLIBC_TUNABLES=glibc.malloc.hugetlb=0"),
               "hugepages=0 tunables=glibc.malloc.hugetlb=0 marker=0 sigxfsz=ignored comm=setup_probe\n");
+}
+
+TEST(ProcessSetUp, NotesClosedStandardDescriptorsAndOpensThemOnDevNull)
+{
+    // Noted in the process that goes on, whether it was restarted or not; each
+    // open against its usual direction, so that using it fails.
+    const char *const closedAll =
+        " closed0=/dev/null(w) closed1=/dev/null(r) closed2=/dev/null(r)\n";
+    EXPECT_EQ(probe("-u GLIBC_TUNABLES", "<&- >&- 2>&-"),
+              std::string("hugepages=1 tunables=(unset) marker=0 sigxfsz=ignored comm=setup_probe") + closedAll);
+    EXPECT_EQ(probe("GLIBC_TUNABLES=glibc.malloc.hugetlb=0", "<&- >&- 2>&-"),
+              std::string("hugepages=0 tunables=glibc.malloc.hugetlb=0 marker=0 sigxfsz=ignored comm=setup_probe") +
+                  closedAll);
+    // One closed between open ones keeps its own number.
+    EXPECT_EQ(probe("-u GLIBC_TUNABLES", ">&-"),
+              "hugepages=1 tunables=(unset) marker=0 sigxfsz=ignored comm=setup_probe closed1=/dev/null(r)\n");
+    EXPECT_EQ(probe("-u GLIBC_TUNABLES", "</dev/null 2>&-"),
+              "hugepages=1 tunables=(unset) marker=0 sigxfsz=ignored comm=setup_probe closed2=/dev/null(r)\n");
 }
 
 } // namespace

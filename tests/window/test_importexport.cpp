@@ -6,6 +6,7 @@
 #include "reference/whole_import.h"
 #include "support/boxdriver.h"
 #include "support/child.h"
+#include "support/failingread.h"
 #include "support/scriptedservices.h"
 #include "support/smallmount.h"
 #include "support/tempdir.h"
@@ -283,7 +284,7 @@ TEST_F(ImportExport, AnImportStoppedPartWayLeavesThePaneAsItWas)
         std::string outcome;
     } ways[] = {
         {"cancel", [&] { services.activeRun->cancel(); }, ""},
-        {"read error", [&] { ASSERT_EQ(::truncate(name.c_str(), 4), 0); },
+        {"read error", [&] { ASSERT_TRUE(failNextReadOf(name)); },
          "EFOpenError: Cannot open file \"" + name + "\". Input/output error"},
         {"no memory", [] { throw std::bad_alloc(); }, "bad_alloc"},
     };

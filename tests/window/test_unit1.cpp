@@ -2,6 +2,7 @@
 
 #include "support/asidelatch.h"
 #include "support/dragdrop.h"
+#include "support/failingread.h"
 #include "support/panes.h"
 #include "support/scriptedservices.h"
 #include "support/summarybox.h"
@@ -667,17 +668,17 @@ TEST_F(Window, AnImportLocksTheWindowUntilItEndsAlsoByAnError)
     inSmallSlices(services);
     int calls = 0;
     int lockedCalls = 0;
-    bool cut = false; // the file shrinks at the second event: a read error
+    bool breaking = false; // the file's reads fail from the second event on
     services.onPendingEvents = [&] {
         ++calls;
         lockedCalls += locked(form) ? 1 : 0;
-        if (cut && calls == 2) {
-            ASSERT_EQ(::truncate(name.c_str(), 3), 0);
+        if (breaking && calls == 2) {
+            ASSERT_TRUE(failNextReadOf(name));
         }
     };
     for (const bool failing : {false, true}) {
         writeBytes(name, lines);
-        cut = failing;
+        breaking = failing;
         calls = lockedCalls = 0;
         services.dialogAnswers = {QString::fromStdString(name)};
         form.mmo2->clear();

@@ -14,7 +14,6 @@ ErrorCode errorFor(Failure failure)
         return EBADF;
     case Failure::NameTaken:
         return EEXIST;
-    case Failure::EndedEarly:
     case Failure::WroteNothing:
         break;
     }

@@ -11,8 +11,6 @@ ErrorCode errorFor(Failure failure)
     switch (failure) {
     case Failure::IsFolder:
         return ERROR_ACCESS_DENIED; // what Windows itself says when a folder is opened as a file
-    case Failure::EndedEarly:
-        return ERROR_HANDLE_EOF;
     case Failure::WroteNothing:
         return ERROR_WRITE_FAULT;
     case Failure::NotOpen:

@@ -2,10 +2,12 @@
 
 #include "process/posix/hugepages.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -51,12 +53,39 @@ void restartWithHugePages(char **argv)
     restoreTunables(value->c_str());
 }
 
+// A standard descriptor left closed goes to the next file opened: "-" would
+// then read the first input file, and messages would be written into it.
+// Each closed one is opened on /dev/null, as coreutils does, against its usual
+// direction (standard input for writing, the others for reading), so that
+// whatever still reads or writes it fails instead of passing for empty.
+ClosedStreams openClosedStandardDescriptors()
+{
+    ClosedStreams closed;
+    bool *const noted[] = {&closed.in, &closed.out, &closed.err};
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        *noted[fd] = true;
+        // The lowest free descriptor, which is this one while those below are
+        // open; without a /dev/null (a bare chroot) it stays closed.
+        const int opened = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (opened >= 0 && opened != fd)
+            ::close(opened);
+    }
+    return closed;
+}
+
 } // namespace
 
-void setUpProcess(char **argv)
+ClosedStreams setUpProcess(char **argv)
 {
+    // The restart first: it opens nothing, and the descriptors pass through
+    // it as they are, so the process that goes on finds them as its starter
+    // left them and notes them itself.
     restartWithHugePages(argv);
+    const ClosedStreams closed = openClosedStandardDescriptors();
     std::signal(SIGXFSZ, SIG_IGN);
+    return closed;
 }
 
 std::vector<std::string> programArguments(int argc, char **argv)

@@ -44,8 +44,11 @@ std::vector<std::wstring> matchingFiles(const std::wstring &pattern)
 } // namespace
 
 // Windows needs no huge-page restart (its heap takes large blocks straight from
-// the system) and has no SIGXFSZ.
-void setUpProcess(char **) {}
+// the system) and has no SIGXFSZ; the standard handles are left as they are.
+ClosedStreams setUpProcess(char **)
+{
+    return {};
+}
 
 // The console hands each program its command line whole, and expanding "*" and
 // "?" is the program's own job there. argv, in the ANSI code page, could not

@@ -31,11 +31,18 @@ CliRun runCliFromPipe(const std::vector<std::string> &args, const std::string &i
     return run;
 }
 
+// A standard descriptor of the program set otherwise than to the files the
+// test catches: closed (`to` is nullptr), or open on the file `to`.
+struct Redirect {
+    int fd;
+    const char *to;
+};
+
 // Runs the real program with its environment changed by `environment`
 // ("NAME=value" sets, "NAME" alone unsets), with `input` as standard input;
-// standard output and error caught in files.
+// standard output and error caught in files, unless `redirects` says otherwise.
 CliRun runProgram(const std::vector<std::string> &args, const std::vector<std::string> &environment,
-                  const std::string &input = "")
+                  const std::string &input = "", const std::vector<Redirect> &redirects = {})
 {
     TempDir streams;
     writeBytes(streams.path("in"), input);
@@ -53,6 +60,11 @@ CliRun runProgram(const std::vector<std::string> &args, const std::vector<std::s
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        for (const Redirect &r : redirects) {
+            ::close(r.fd);
+            if (r.to && ::open(r.to, r.fd == 0 ? O_RDONLY : O_WRONLY) != r.fd)
+                ::_exit(126);
+        }
         std::vector<char *> argv{const_cast<char *>(NEWADDR_EXE)};
         for (const std::string &arg : args)
             argv.push_back(const_cast<char *>(arg.c_str()));
@@ -101,6 +113,9 @@ TEST(Newaddr, UsageAndExitCodes)
         {{latest, previous, "-o"}, 2, "", "选项 -o 后面缺少文件名"},
         {{latest, previous, "-o", "a", "--output=b"}, 2, "", "只能给一次"},
         {{latest, previous, "--output="}, 2, "", "不能为空"},
+        {{"", previous}, 2, "", "newaddr：文件名不能为空\n"},
+        {{latest, previous, "--", ""}, 2, "", "newaddr：文件名不能为空\n"},
+        {{""}, 2, "", "newaddr：文件名不能为空\n"},
         {{"--code-page", "1252", latest, previous}, 2, "", "不支持的代码页：1252"},
         {{"--code-page=gbk", latest, previous}, 2, "", "不支持的代码页：gbk"},
         {{latest, previous, "--code-page"}, 2, "", "选项 --code-page 后面缺少代码页编号"},
@@ -161,6 +176,94 @@ TEST(Newaddr, ReadsEitherFileFromStandardInput)
     const CliRun emptyPrevious = runCliFromPipe({"-q", dir.path("latest.txt"), "-"}, "");
     EXPECT_EQ(emptyPrevious.code, 0) << emptyPrevious.err;
     EXPECT_EQ(emptyPrevious.out, "a?id=1\r\nb?id=2\r\nc?id=3\r\n");
+}
+
+TEST(Newaddr, StandardStreamsItWasStartedWithout)
+{
+    // As a scheduled job may start it (`<&-`): the first file opened must not
+    // take the place of the closed descriptor and be read again as "-".
+    TempDir dir;
+    writeBytes(dir.path("latest.txt"), "a?id=1\r\nb?id=2\r\nc?id=3\r\n");
+    writeBytes(dir.path("previous.txt"), "x?id=2\r\n");
+    const std::string latest = dir.path("latest.txt");
+    const std::string previous = dir.path("previous.txt");
+    const std::string newLines = "a?id=1\r\nc?id=3\r\n";
+    const std::string noStdin = "newaddr：读取失败：Cannot open file \"标准输入\". Bad file descriptor\n";
+    const Redirect in{0, nullptr}, out{1, nullptr}, err{2, nullptr};
+    const struct {
+        std::vector<std::string> args;
+        std::vector<Redirect> closed;
+        int code;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"-q", latest, "-"}, {in}, 1, "", noStdin},
+        {{"-q", "-", previous}, {in}, 1, "", noStdin},
+        {{"-q", latest, previous}, {in}, 0, newLines, ""},
+        {{"-q", latest, previous}, {out}, 1, "", "newaddr：写入标准输出失败：Bad file descriptor\n"},
+        {{"-q", latest, previous}, {err}, 0, newLines, ""},
+        {{latest, previous}, {err}, 1, newLines, ""}, // the summary could not be shown
+        {{"--version"}, {out}, 1, "", "newaddr：写入标准输出失败：Bad file descriptor\n"},
+        {{"-q", latest, previous, "-o", dir.path("new.txt")}, {in, out, err}, 0, "", ""},
+    };
+    for (const auto &c : cases) {
+        std::string label = testing::PrintToString(c.args) + " closed";
+        for (const Redirect &r : c.closed)
+            label += " " + std::to_string(r.fd);
+        const CliRun run = runProgram(c.args, {}, "", c.closed);
+        EXPECT_EQ(run.code, c.code) << label;
+        EXPECT_EQ(run.out, c.out) << label;
+        EXPECT_EQ(run.err, c.err) << label;
+    }
+    EXPECT_EQ(readBytes(dir.path("new.txt")), newLines);
+}
+
+TEST(Newaddr, WhatCannotBeWrittenFails)
+{
+    // A full disk behind standard output or error: what was asked for is not
+    // there, so the exit code says so, even where no message can.
+    TempDir dir;
+    writeBytes(dir.path("latest.txt"), "a?id=1\r\nb?id=2\r\n");
+    writeBytes(dir.path("previous.txt"), "x?id=2\r\n");
+    const std::string latest = dir.path("latest.txt");
+    const std::string previous = dir.path("previous.txt");
+    const std::string full = "newaddr：写入标准输出失败：No space left on device\n";
+    const Redirect fullOut{1, "/dev/full"}, fullErr{2, "/dev/full"};
+    const struct {
+        std::vector<std::string> args;
+        Redirect redirect;
+        int code;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--help"}, fullOut, 1, "", full},
+        {{"--version"}, fullOut, 1, "", full},
+        {{latest, previous}, fullOut, 1, "", full},
+        {{latest, previous}, fullErr, 1, "a?id=1\r\n", ""},
+        {{"-q", latest, previous}, fullErr, 0, "a?id=1\r\n", ""},
+        {{"--version"}, fullErr, 0, NEWADDR_VERSION "\n", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string label = testing::PrintToString(c.args) + " " + std::to_string(c.redirect.fd);
+        const CliRun run = runProgram(c.args, {}, "", {c.redirect});
+        EXPECT_EQ(run.code, c.code) << label;
+        EXPECT_EQ(run.out, c.out) << label;
+        EXPECT_EQ(run.err, c.err) << label;
+    }
+}
+
+TEST(Newaddr, ReadsASysFileToItsRealEnd)
+{
+    // Its size says a whole page; its reads give a few bytes and then the end.
+    const std::string sys = "/sys/devices/system/cpu/online";
+    const std::string content = readBytes(sys);
+    if (content.empty())
+        GTEST_SKIP() << sys << " cannot be read here";
+    TempDir dir;
+    writeBytes(dir.path("previous.txt"), "");
+    const CliRun run = runProgram({"-q", "--lf", sys, dir.path("previous.txt")}, {});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, content);
 }
 
 TEST(Newaddr, SystemCausesFollowTheLanguage)

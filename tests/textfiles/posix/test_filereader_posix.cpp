@@ -1,6 +1,7 @@
 // The reader's descriptors and failures, made with Linux's own calls: a closed
 // standard input, a descriptor that starts inside its file, a file cut short
-// while it is read, rights that an ordinary user lacks.
+// or grown while it is read, a /sys file, reads that fail, rights that an
+// ordinary user lacks.
 #include "textfiles/filereader.h"
 
 #include "support/child.h"
@@ -10,6 +11,8 @@
 #include "textfiles/fd.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -78,18 +81,19 @@ TEST(FileReader, FailuresNameTheFullPathAndTheCause)
     EXPECT_EQ(relative, "EFOpenError: Cannot open file \"" + dir.path("gone.txt") + "\". No such file or directory");
 }
 
-TEST(FileReader, AFileThatShrinksWhileItIsReadIsAReadError)
+TEST(FileReader, ReadsToTheEndTheFileReallyHas)
 {
-    // Ending quietly would pass off the first part of the file as all of it.
+    // Its size when it was opened is no promise: the reads go on until one
+    // finds the end, wherever that now is.
     const struct {
         const char *bytes;
         off_t sizeOnceOpen; // what the file is cut or grown to after it was opened
         std::size_t secondRead;
-        bool fails;         // whether the read at the new end is an error
     } cases[] = {
-        {"a?id=1\r\nb?id=2\r\n", 6, 2, true},
-        {"a?id=1", 5, 1, true}, // losing only the last byte
-        {"ab", 5, 1, false},    // a file that grows is read to its new end
+        {"a?id=1\r\nb?id=2\r\n", 6, 2},
+        {"a?id=1", 5, 1}, // losing only the last byte
+        {"a?id=1", 4, 0}, // cut where the first read ends
+        {"ab", 5, 1},     // grown: read to its new end
     };
     TempDir dir;
     const std::string name = dir.path("f.txt");
@@ -101,8 +105,8 @@ TEST(FileReader, AFileThatShrinksWhileItIsReadIsAReadError)
         char block[4];
         EXPECT_EQ(reader.read(block, sizeof block), 4u);
         EXPECT_EQ(reader.read(block, sizeof block), c.secondRead);
-        EXPECT_EQ(outcomeOf([&] { EXPECT_EQ(reader.read(block, sizeof block), 0u); }),
-                  c.fails ? "EFOpenError: Cannot open file \"" + name + "\". Input/output error" : "");
+        EXPECT_EQ(outcomeOf([&] { EXPECT_EQ(reader.read(block, sizeof block), 0u); }), "");
+        EXPECT_EQ(reader.bytesRead(), 4u + c.secondRead);
     }
 
     // The same through a descriptor, as standard input is read, from its start.
@@ -112,11 +116,41 @@ TEST(FileReader, AFileThatShrinksWhileItIsReadIsAReadError)
     {
         FileReader reader(fd, "standard input");
         ASSERT_EQ(::truncate(name.c_str(), 4), 0);
-        char block[8];
-        EXPECT_EQ(reader.read(block, sizeof block), 4u);
-        EXPECT_EQ(outcomeOf([&] { reader.read(block, sizeof block); }),
-                  "EFOpenError: Cannot open file \"standard input\". Input/output error");
+        std::string bytes;
+        EXPECT_EQ(outcomeOf([&] { forEachLine(reader, [&](std::string_view line) { bytes += line; }, 8); }), "");
+        EXPECT_EQ(bytes, "a?id");
     }
+    ::close(fd);
+
+    // A /sys file says it holds a page and holds a few bytes.
+    const std::string sys = "/sys/devices/system/cpu/online";
+    std::ifstream direct(sys);
+    if (!direct)
+        GTEST_SKIP() << sys << " cannot be read here";
+    std::string expected;
+    std::getline(direct, expected);
+    std::vector<std::string> lines;
+    const std::string outcome =
+        outcomeOf([&] { FileReader reader(sys); forEachLine(reader, [&](std::string_view l) { lines.emplace_back(l); }); });
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(lines, std::vector<std::string>{expected});
+}
+
+TEST(FileReader, AFailedReadGivesItsOwnCause)
+{
+    // Reading memory that is not mapped, and a descriptor open only for
+    // writing: both open and describe as files, and only the read fails.
+    EXPECT_EQ(outcomeOf([] { loadTextFile("/proc/self/mem"); }),
+              "EFOpenError: Cannot open file \"/proc/self/mem\". Input/output error");
+    TempDir dir;
+    writeBytes(dir.path("f.txt"), "a?id=1\r\n");
+    const int fd = ::open(dir.path("f.txt").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(outcomeOf([&] {
+                  FileReader reader(fd, "standard input");
+                  forEachLine(reader, [](std::string_view) {});
+              }),
+              "EFOpenError: Cannot open file \"standard input\". Bad file descriptor");
     ::close(fd);
 }
 
