@@ -95,9 +95,12 @@ std::optional<QString> chooseName(AppServices &services, QFileDialog::AcceptMode
     return dialog.selectedFiles().value(0);
 }
 
+// Names are UTF-8 inside the program on every system, as the file layer
+// takes them; QFile::encodeName would give the ANSI code page's bytes on
+// Windows, where a Chinese name then named another file, or none.
 std::string localName(const QString &name)
 {
-    const QByteArray bytes = QFile::encodeName(name);
+    const QByteArray bytes = name.toUtf8();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
