@@ -7,9 +7,11 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSpacerItem>
 
 #include <memory>
 #include <vector>
@@ -90,6 +92,25 @@ QMessageBox::Icon iconFor(AppServices::BoxKind kind)
     return QMessageBox::NoIcon;
 }
 
+// What a title bar takes beside its caption: the window's icon and its
+// buttons, with room for a bolder font than the box's own.
+constexpr int kTitleBarChrome = 160;
+
+// A short text makes a narrow box, whose title bar then cuts the caption to a
+// few letters ("P… 1" for "Project1" over "Out of memory."): the box is made
+// at least as wide as its caption needs.
+void keepCaptionWhole(QMessageBox &box, const QString &caption)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int wanted = QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarChrome;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 } // namespace
 
 AppServices::BoxAnswer AppServices::messageBox(const QString &text, const QString &caption, BoxKind kind)
@@ -104,6 +125,7 @@ AppServices::BoxAnswer AppServices::messageBox(const QString &text, const QStrin
     box->setTextFormat(Qt::PlainText);
     box->setText(shown);
     box->setWindowModality(Qt::ApplicationModal);
+    keepCaptionWhole(*box, caption);
     if (yesNo) {
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box->setDefaultButton(QMessageBox::Yes);

@@ -142,6 +142,26 @@ TEST(RealMessageBox, OkBoxesCloseWithEnterOrEscapeAndAnswerOk)
     }
 }
 
+// A title bar cuts a caption wider than the box leaves it: an error box of
+// "Out of memory." showed its caption "Project1" as "P… 1".
+TEST(RealMessageBox, IsWideEnoughForItsWholeCaption)
+{
+    for (const char *caption : {"Project1", "提取最新宝贝地址的程序出了一个错误"}) {
+        int width = 0;
+        int captionWidth = 0;
+        whenModalShows<QMessageBox>([&](QMessageBox &box) {
+            QFont bold = box.font();
+            bold.setBold(true);
+            width = box.width();
+            captionWidth = QFontMetrics(bold).horizontalAdvance(box.windowTitle());
+            box.accept();
+        });
+        AppServices services;
+        services.messageBox(QStringLiteral("Out of memory."), QString::fromUtf8(caption), Kind::Error);
+        EXPECT_GE(width, captionWidth + 160) << caption;
+    }
+}
+
 TEST(RealMessageBox, YesNoBoxIgnoresEscapeAndDefaultsToYes)
 {
     BoxSeen seen;
