@@ -46,7 +46,7 @@ inline std::string keyOfCode(std::uint64_t code)
         const std::uint64_t next = repunit * 10 + 1;
         if (length == 19 || code < next) {
             const std::uint64_t value = code - repunit;
-            if (length < 19 && value >= power)
+            if (value >= power)
                 return {};
             std::string digits = std::to_string(value);
             return length == 0 ? std::string() : std::string(length - digits.size(), '0') + digits;

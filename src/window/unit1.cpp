@@ -190,6 +190,9 @@ public:
         m_form.m_running = false;
         if (m_focus)
             m_focus->setFocus(Qt::OtherFocusReason);
+        // Once this run has shown its message, if it has one.
+        if (!m_form.m_lateDrops.empty())
+            QMetaObject::invokeMethod(&m_form, [form = &m_form] { form->importLateDrops(); }, Qt::QueuedConnection);
     }
     RunLock(const RunLock &) = delete;
     RunLock &operator=(const RunLock &) = delete;
@@ -439,10 +442,13 @@ void TForm1::Button3Click()
 
 void TForm1::importDroppedFiles(ListPane &pane, const QStringList &names)
 {
-    // A drop that arrives during an extraction would change an input pane under
-    // the run; the panes refuse drops then, and a late one is let go.
-    if (m_running)
+    // A drop that arrives during a run would change a pane under it; the
+    // panes refuse drops then, and one that ended just before it waits for
+    // its end.
+    if (m_running) {
+        m_lateDrops.push_back({&pane, names});
         return;
+    }
     // Cancelling one file, or closing the window, stops the rest.
     importTelling(pane, [&] {
         for (const QString &name : names) {
@@ -456,6 +462,17 @@ void TForm1::importDroppedFiles(ListPane &pane, const QStringList &names)
         }
     });
     closeIfRequested();
+}
+
+void TForm1::importLateDrops()
+{
+    std::vector<LateDrop> drops;
+    drops.swap(m_lateDrops);
+    for (const LateDrop &drop : drops) {
+        if (m_closeRequested || !isVisible())
+            return;
+        importDroppedFiles(*drop.pane, drop.names);
+    }
 }
 
 void TForm1::pasteLarge(ListPane &pane, const QString &text)

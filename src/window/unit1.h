@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AppServices;
 class ListPane;
@@ -79,6 +80,8 @@ private:
     void runBusy(const std::function<void()> &command);
     void closeIfRequested();
     void importDroppedFiles(ListPane &pane, const QStringList &names);
+    // Imports the files dropped just before a run, now that it is over.
+    void importLateDrops();
     // Runs `import` on `pane` and, when it added text, tells a screen reader
     // how many lines the pane now holds, through the pane's import button.
     template <typename Import> void importTelling(ListPane &pane, Import import);
@@ -90,6 +93,11 @@ private:
     AppServices &m_services;
     bool m_running = false;
     bool m_closeRequested = false;
+    struct LateDrop {
+        ListPane *pane;
+        QStringList names;
+    };
+    std::vector<LateDrop> m_lateDrops; // dropped as a run began, imported after it
     bool m_refusalPending = false; // a refusal's message is on its way or shown
     std::unique_ptr<RunLock> m_lock; // while a long command runs
 };

@@ -912,7 +912,7 @@ TEST_F(Window, FilesDroppedOnAnInputPaneAreImportedAsTheImportButtonWouldOnceThe
     EXPECT_EQ(shown(services), dropBoxes);
 }
 
-TEST_F(Window, TheResultPaneRefusesFilesAndNoFileIsImportedDuringARun)
+TEST_F(Window, TheResultPaneRefusesFilesAndFilesDroppedAsARunBeginsWaitForItsEnd)
 {
     DropFiles files;
     auto data = dragData(files.names, files.names.join(QLatin1Char('\n')));
@@ -934,9 +934,14 @@ TEST_F(Window, TheResultPaneRefusesFilesAndNoFileIsImportedDuringARun)
 
     EXPECT_FALSE(entered);
     EXPECT_EQ(form.mmo1->lineCount(), 40000u);
-    EXPECT_EQ(form.mmo2->lineCount(), 2u);
-    ASSERT_EQ(services.boxes.size(), 1u); // the summary alone
+    // The summary first, then the files as a drop imports them, into the
+    // pane they were dropped on.
+    ASSERT_EQ(services.boxes.size(), 4u);
+    EXPECT_TRUE(services.boxes[0].text.startsWith(QStringLiteral("执行完毕！")));
     EXPECT_FALSE(services.boxes[0].busyCursor);
+    EXPECT_EQ(services.boxes[1].text, QStringLiteral("文件不存在，请重新选择！"));
+    EXPECT_EQ(form.mmo2->lineCount(), 5u);
+    EXPECT_TRUE(QString::fromStdString(form.mmo2->wholeText()).endsWith(QStringLiteral("\r\na\r\nb\r\nc\r\n")));
 }
 
 // The user acts while the pane's worker is held at one of its steps: making
