@@ -1,5 +1,6 @@
 #include "window/listpane.h"
 
+#include "window/appservices.h"
 #include "window/aside.h"
 #include "window/paneaccessible.h"
 #include "window/panedrop.h"
@@ -13,6 +14,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QStringConverter>
 
 #include <algorithm>
@@ -407,26 +410,50 @@ void ListPane::setLargePaste(std::function<void(const QString &)> paste, std::fu
     m_largePasteFrom = std::move(fromBytes);
 }
 
-void ListPane::paste()
+bool ListPane::pasteLarge(const QMimeData *data)
 {
-    const QMimeData *data = QApplication::clipboard()->mimeData();
     // A rectangular text pastes as a block, and a paste over a column or over
     // several selections goes into each of them: only the editor does those.
     // pasteAside replaces one stream selection, or inserts at the caret.
     const bool oneStream = SendScintilla(SCI_GETSELECTIONS) == 1 && !SendScintilla(SCI_SELECTIONISRECTANGLE);
-    const bool large = m_largePaste && m_largePasteFrom && !isReadOnly() && oneStream && data && data->hasText() &&
-                       !data->hasFormat(QStringLiteral("MSDEVColumnSelect")) &&
-                       !data->hasFormat(QStringLiteral("text/x-qscintilla-rectangular"));
-    if (large) {
-        // Handing the text over may take a while when another program owns
-        // it; converting it to the pane's bytes is left to pasteAside.
-        const QString text = data->text();
-        if (static_cast<std::size_t>(text.size()) >= m_largePasteFrom()) {
-            m_largePaste(text);
+    const bool candidate = m_largePaste && m_largePasteFrom && !isReadOnly() && oneStream && data && data->hasText() &&
+                           !data->hasFormat(QStringLiteral("MSDEVColumnSelect")) &&
+                           !data->hasFormat(QStringLiteral("text/x-qscintilla-rectangular"));
+    if (!candidate)
+        return false;
+    // Handing the text over may take a while when another program owns it,
+    // and its size is known only then: the wait cursor shows meanwhile.
+    // Converting it to the pane's bytes is left to pasteAside.
+    const QString text = [data] {
+        const BusyCursor busy;
+        return data->text();
+    }();
+    if (static_cast<std::size_t>(text.size()) < m_largePasteFrom())
+        return false;
+    m_largePaste(text);
+    return true;
+}
+
+void ListPane::paste()
+{
+    if (!pasteLarge(QApplication::clipboard()->mimeData()))
+        QsciScintilla::paste();
+}
+
+void ListPane::mousePressEvent(QMouseEvent *e)
+{
+    // The middle button pastes the primary selection where it is pressed, the
+    // way X programs do: a large one as any large paste.
+    QClipboard *clipboard = QApplication::clipboard();
+    if (e->button() == Qt::MiddleButton && clipboard->supportsSelection() && !isReadOnly()) {
+        setFocus(Qt::MouseFocusReason);
+        const long at = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(e->position().x()),
+                                      static_cast<long>(e->position().y()));
+        SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(at));
+        if (pasteLarge(clipboard->mimeData(QClipboard::Selection)))
             return;
-        }
     }
-    QsciScintilla::paste();
+    QsciScintilla::mousePressEvent(e);
 }
 
 void ListPane::pasteAside(const QString &text, const std::function<void(std::uint64_t, std::uint64_t)> &pace)
@@ -525,6 +552,29 @@ void ListPane::dragMoveEvent(QDragMoveEvent *e)
 
 void ListPane::dropEvent(QDropEvent *e)
 {
+    // A large text from another program goes in as a large paste, at the
+    // point of the drop, once the drop has ended; a drag within the pane
+    // stays the editor's move.
+    const QMimeData *data = e->mimeData();
+    if (e->source() != this && data && !data->hasUrls() && data->hasText() && m_largePasteFrom &&
+        static_cast<std::size_t>(data->text().size()) >= m_largePasteFrom() && !isReadOnly()) {
+        const long at = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(e->position().x()),
+                                      static_cast<long>(e->position().y()));
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        auto dropped = std::make_shared<QMimeData>();
+        dropped->setText(data->text());
+        QMetaObject::invokeMethod(
+            this,
+            [this, at, dropped] {
+                if (isReadOnly())
+                    return;
+                SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(at));
+                pasteLarge(dropped.get());
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     const QStringList files = localFiles(e->mimeData());
     if (!answerFileDrag(e, takesFiles()))
         passAsText(e, [this](QDropEvent *event) { QsciScintilla::dropEvent(event); });

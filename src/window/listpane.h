@@ -88,7 +88,8 @@ public:
     // runs out. The caller keeps the pane read-only meanwhile.
     void pasteAside(const QString &text, const std::function<void(std::uint64_t, std::uint64_t)> &pace);
     // Pastes the clipboard: a large text through setLargePaste's command, any
-    // other through the editor.
+    // other through the editor. The middle button's paste of the selection
+    // and a large text dropped from another program take the same way.
     void paste() override;
 
     // Whether files dragged onto the pane are taken (and announced by
@@ -117,6 +118,7 @@ protected:
     // Tab and Shift+Tab move the focus; they never insert or unindent.
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
     // Pasted and dropped line breaks become CR LF.
     QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
     // The edit menu, in Qt's own translated texts.
@@ -151,6 +153,10 @@ private:
     void tellRefusedText();
     // Whether a file drag is taken now.
     bool takesFiles() const;
+    // Hands `data`'s text to setLargePaste's command when it is large and
+    // the selection is one the command replaces as the editor would; false
+    // when it is left to the editor.
+    bool pasteLarge(const QMimeData *data);
 
     bool m_takesDroppedFiles = false;
     std::size_t m_maxBytes = kMaxBytes;

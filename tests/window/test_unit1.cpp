@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <new>
 #include <tuple>
@@ -430,6 +431,56 @@ TEST_F(Window, ALargePasteOverAColumnOrSeveralSelectionsIsTheEditorsPaste)
         EXPECT_TRUE(large.text.find('b') != std::string::npos && large.text.find('f') != std::string::npos)
             << name << ": " << large.text;
         EXPECT_EQ(large.ranAsCommand, std::string(name) == "caret") << name;
+    }
+}
+
+// A text dropped from another program, and the middle button's paste of the
+// selection, put text in a pane as a paste does: a large one runs as the long
+// command, with the bytes and the caret of the editor's own insertion there.
+TEST_F(Window, ADroppedTextAndTheMiddleButtonsPasteTakeTheLargePastesWay)
+{
+    const QString clip = QStringLiteral("中文?id=7\n第二行\r\nend");
+    struct Inserted {
+        std::string text;
+        long caret;
+        bool ranAsCommand;
+    };
+    const auto insert = [&](std::size_t largeFrom, bool middleButton) {
+        services.pacing.largePasteBytes = largeFrom;
+        services.pacing.progressDelay = std::chrono::milliseconds(0);
+        TForm1 window(services);
+        window.show();
+        int runs = 0;
+        const auto lock = services.onRunChanged;
+        services.onRunChanged = [&](bool running) {
+            runs += running ? 1 : 0;
+            lock(running);
+        };
+        window.mmo2->append("ab\r\ncd\r\nef");
+        const QPoint at(window.mmo2->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, 5L),
+                        window.mmo2->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, 5L) + 2);
+        if (middleButton) {
+            QApplication::clipboard()->setText(clip, QClipboard::Selection);
+            QTest::mouseClick(window.mmo2->viewport(), Qt::MiddleButton, Qt::NoModifier, at);
+        } else {
+            EXPECT_TRUE(dragAndDrop(window.mmo2->viewport(), *dragData({}, clip), Qt::CopyAction, at).dropped);
+        }
+        QApplication::processEvents();
+        services.onRunChanged = lock;
+        return Inserted{window.mmo2->wholeText(), window.mmo2->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
+                        runs == 1};
+    };
+    for (bool middleButton : {false, true}) {
+        if (middleButton && !QApplication::clipboard()->supportsSelection()) {
+            std::cout << "the middle button's paste is not tried: this platform has no selection\n";
+            continue;
+        }
+        const Inserted editors = insert(std::numeric_limits<std::size_t>::max(), middleButton);
+        const Inserted large = insert(1, middleButton);
+        EXPECT_EQ(large.text, editors.text) << middleButton;
+        EXPECT_NE(large.text, "ab\r\ncd\r\nef\r\n") << middleButton;
+        EXPECT_EQ(large.caret, editors.caret) << middleButton;
+        EXPECT_TRUE(large.ranAsCommand && !editors.ranAsCommand) << middleButton;
     }
 }
 
