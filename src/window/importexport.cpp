@@ -10,6 +10,7 @@
 #include "window/qtfiledialog.h"
 #include "window/runprogress.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -66,9 +67,12 @@ public:
 
     QString type(const QFileInfo &info) const override
     {
-        // Qt names folders, drives and other kinds without reading them.
+        // Qt names folders, drives and other kinds without reading them, but
+        // asks its catalogues under a context they lack in this Qt, so that
+        // "Folder" stayed English on a Chinese system; the file dialog's own
+        // context has these words.
         if (!info.isFile())
-            return QFileIconProvider::type(info);
+            return QCoreApplication::translate("QFileDialog", QFileIconProvider::type(info).toUtf8().constData());
         return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
     }
 };

@@ -14,11 +14,13 @@
 #include "window/listpane.h"
 #include "window/qtfiledialog.h"
 #include "window/runprogress.h"
+#include "window/startup.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@
 
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -641,6 +644,32 @@ TEST(RealFileDialog, ListingAFolderOpensNoneOfItsFiles)
 
     EXPECT_EQ(listed, 2);
     EXPECT_EQ(watch.opened(), Names{});
+}
+
+// The type column names a folder in the language of Qt's other texts.
+TEST(RealFileDialog, AFolderIsNamedInTheSystemsLanguage)
+{
+    auto &app = *static_cast<QApplication *>(qApp);
+    QTranslator *chinese = installQtTranslation(app, QLocale(QLocale::Chinese, QLocale::China));
+    ASSERT_NE(chinese, nullptr);
+    TempDir dir;
+    ::mkdir(dir.path("资料").c_str(), 0755);
+    RealDialogs services;
+    StringLineList pane;
+    QString type;
+    whenModalShows<QFileDialog>([&](QFileDialog &dialog) {
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.setDirectory(qs(dir.path()));
+        QTest::qWaitFor([&] { return listedNames(dialog) == QStringList{QStringLiteral("资料")}; });
+        QListView *view = fileListOf(dialog);
+        if (view)
+            type = view->model()->index(0, 2, view->rootIndex()).data(Qt::DisplayRole).toString();
+        dialog.reject();
+    });
+    ImportTextFile(pane, services);
+    QCoreApplication::removeTranslator(chinese);
+    delete chinese;
+    EXPECT_EQ(type, QStringLiteral("文件夹"));
 }
 
 TEST(RealFileDialog, ImportTakesATypedName)
