@@ -46,6 +46,24 @@ const char *findGbkKeyStart(const char *line, const char *p, const char *end)
     return nullptr;
 }
 
+// As findKeyStart, walking the characters of `codePage` from `p`, which starts
+// a character: an "i", "d", "=" or digit that is a second byte starts no key.
+const char *findWalkedKeyStart(const char *p, const char *end, CodePage codePage)
+{
+    while (p < end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (codePage.isLead(c) && p + 1 < end && codePage.isTrail(static_cast<unsigned char>(p[1]))) {
+            p += 2;
+            continue;
+        }
+        // None of "i", "d" and "=" is a lead byte, so each byte here starts a character.
+        if (c == 'i' && end - p >= 4 && p[1] == 'd' && p[2] == '=' && isDigit(p[3]))
+            return p + 3;
+        ++p;
+    }
+    return nullptr;
+}
+
 // The scan may only see the text up to its first NUL.
 std::string_view untilNul(std::string_view text)
 {

@@ -39,6 +39,7 @@ void forEachKeyRun(std::string_view line, Sink &&sink, CodePage codePage = codep
 namespace itemkey_detail {
 const char *findKeyStart(const char *p, const char *end);
 const char *findGbkKeyStart(const char *line, const char *p, const char *end);
+const char *findWalkedKeyStart(const char *p, const char *end, CodePage codePage);
 std::string_view untilNul(std::string_view text);
 
 template <typename Sink, typename Find>
@@ -65,6 +66,13 @@ void forEachKeyRun(std::string_view line, Sink &&sink, CodePage codePage)
         scanRuns(line, sink, findKeyStart);
         return;
     }
-    const char *const start = line.data();
-    scanRuns(line, sink, [start](const char *p, const char *end) { return findGbkKeyStart(start, p, end); });
+    // In GBK an "=" or a digit is never a second byte, and each lead-range
+    // byte can be one, so only the bytes before an "id=" found need a look;
+    // the other pages are walked a character at a time.
+    if (codePage == codepage::kGbk) {
+        const char *const start = line.data();
+        scanRuns(line, sink, [start](const char *p, const char *end) { return findGbkKeyStart(start, p, end); });
+        return;
+    }
+    scanRuns(line, sink, [codePage](const char *p, const char *end) { return findWalkedKeyStart(p, end, codePage); });
 }

@@ -133,4 +133,44 @@ TEST(ItemKeyInGbk, AgreesWithDecodingFirst)
     }
 }
 
+// The other double-byte code pages the panes show as characters: the key is
+// found among characters there too, where a second byte can be "i", "d", or
+// in Johab even "=" and the digits. A Big5 "可" is A5 69: "可d=7" has no key.
+TEST(ItemKeyInDoubleBytePages, FollowsEachPagesCharacters)
+{
+    using gbkreference::ByteRanges;
+    const struct {
+        unsigned page;
+        ByteRanges ranges;
+        std::vector<std::pair<std::string, std::string>> lines; // line, key
+    } pages[] = {
+        {932, {{{0x81, 0x9F}, {0xE0, 0xFC}}, {{0x40, 0x7E}, {0x80, 0xFC}}},
+         {{"\x83id=5", ""}, {"\xA0id=5", "5"}, {"\xFDid=5", "5"}, {"\x83\x83id=5", "5"}}},
+        {949, {{{0x81, 0xFE}}, {{0x41, 0x5A}, {0x61, 0x7A}, {0x81, 0xFE}}},
+         {{"\xB0id=3", ""}, {"\xB0\x40id=3", "3"}, {"a?id=3&\xB0id=4", "3"}}},
+        {950, {{{0x81, 0xFE}}, {{0x40, 0x7E}, {0xA1, 0xFE}}},
+         {{"\xA5\x69" "d=7", ""}, {"\xA5id=7", ""}, {"\x81\x81id=7", ""}, {"\xA5\xA5id=7", "7"}}},
+        {1361, {{{0x84, 0xD3}, {0xD8, 0xDE}, {0xE0, 0xF9}}, {{0x31, 0x7E}, {0x81, 0xFE}}},
+         {{"\x84id=5", ""}, {"id\x84=5", ""}, {"id=5\x84" "6", "5"}, {"\xD4id=5", "5"}}},
+    };
+    const char alphabet[] = {'i', 'd', '=', '1', '2', 'x', '\x81', '\x84', '\xA0', '\xA5', '\xD4', '\xFE', '\x40', '\x7f', '\x80', ' '};
+    std::mt19937 rng(21);
+    for (const auto &p : pages) {
+        const CodePage page{p.page};
+        ASSERT_TRUE(page.isDoubleByte());
+        for (const auto &[line, key] : p.lines) {
+            EXPECT_EQ(gbkreference::itemKey(line, p.ranges), key) << p.page << " " << ::testing::PrintToString(line);
+            EXPECT_EQ(ExtractMatches(line, kItemKeyPattern, kItemKeyTemplate, page), key)
+                << p.page << " " << ::testing::PrintToString(line);
+        }
+        for (int n = 0; n < 20000; ++n) {
+            std::string line(rng() % 16, ' ');
+            for (char &c : line)
+                c = alphabet[rng() % sizeof alphabet];
+            ASSERT_EQ(ExtractMatches(line, kItemKeyPattern, kItemKeyTemplate, page), gbkreference::itemKey(line, p.ranges))
+                << p.page << " " << ::testing::PrintToString(line);
+        }
+    }
+}
+
 } // namespace
