@@ -27,6 +27,10 @@ struct FileInfo {
 int openForReading(const std::string &name, ErrorCode &err);
 // Opens an existing file for writing, emptied when `truncate`; -1 on failure.
 int openForWriting(const std::string &name, bool truncate, ErrorCode &err);
+// Opens an existing device or pipe for writing without waiting for a reader:
+// a pipe that nobody reads fails (ENXIO on Linux); -1 and `err` on failure.
+// Writes then wait, as they do on any pipe.
+int openDeviceForWriting(const std::string &name, ErrorCode &err);
 // Creates a new file that no other name has yet, with the usual rights for a
 // new file; -1 and `err` set on failure, isNameTaken(err) when it exists.
 int createNew(const std::string &name, ErrorCode &err);
@@ -58,9 +62,10 @@ void syncFolder(const std::string &folder);
 // Removes the file `name`, if it can. Best effort.
 void removeFile(const std::string &name);
 
-// The file a name finally stands for (links resolved); `name` itself when it
-// cannot be resolved or the system has nothing to resolve.
-std::string resolvedName(const std::string &name);
+// The name a file written to `name` ends up at: where its chain of links leads
+// (the last name in it need not exist), or `name` itself when it is no link or
+// the system has none. Fails (ELOOP on Linux) when the links go round in a loop.
+ErrorCode followLinks(const std::string &name, std::string &final);
 
 // A number that differs between processes running at the same time.
 std::uint64_t processNumber();

@@ -48,25 +48,27 @@ int writeAll(int fd, std::string_view bytes)
 }
 
 SafeFileWriter::SafeFileWriter(const std::string &target)
-    : m_target(absolutePath(target)), m_final(m_target)
+    : m_target(absolutePath(target))
 {
+    if (const platform::ErrorCode err = platform::followLinks(m_target, m_final))
+        createError(err);
     platform::FileInfo info;
-    const bool exists = platform::describeName(m_target, info) == 0;
+    const bool exists = platform::describeName(m_final, info) == 0;
     if (exists && info.isFolder)
         createError(platform::errorFor(platform::Failure::IsFolder));
     platform::ErrorCode err = 0;
     if (exists && !info.isRegular) {
-        // A device or a pipe cannot be replaced; write into it.
-        m_fd = Fd(platform::openForWriting(m_target, true, err));
+        // A device or a pipe cannot be replaced; write into it, unless it is
+        // a pipe that nobody reads, which would hold the write for ever.
+        m_fd = Fd(platform::openDeviceForWriting(m_final, err));
         if (!m_fd.valid())
             createError(err);
         return;
     }
     if (exists) {
         // A file we may not write stays refused, as if it were opened in place.
-        if (!Fd(platform::openForWriting(m_target, false, err)).valid())
+        if (!Fd(platform::openForWriting(m_final, false, err)).valid())
             createError(err);
-        m_final = platform::resolvedName(m_target);
     }
     m_fd = createTempBeside(m_final, m_temp, err);
     if (!m_fd.valid())

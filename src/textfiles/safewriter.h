@@ -17,9 +17,11 @@ class SafeFileWriter {
 public:
     // Prepares to replace (or create) `target`. Throws EFCreateError with
     // "Cannot create file \"<full target path>\". <cause>" when the target is a
-    // folder, cannot be written, or no file can be created beside it. Writing
-    // through a link replaces the file it points to; a device or pipe is written
-    // directly, since it cannot be replaced.
+    // folder, cannot be written, is a pipe nobody reads, is a link in a loop of
+    // links, or no file can be created beside it. Writing through a link
+    // replaces (or creates) the file at the end of its chain of links and keeps
+    // the links; a device or a pipe is written directly, since it cannot be
+    // replaced.
     explicit SafeFileWriter(const std::string &target);
     // Without commit, removes the temporary file: the target stays as it was.
     ~SafeFileWriter();

@@ -499,6 +499,38 @@ TEST_F(ImportExport, AFolderWithoutWriteRightsKeepsItsFilesAsTheyWere)
     EXPECT_EQ(folderEntries(locked), (Names{"readonly.txt", "writable.txt"}));
 }
 
+TEST_F(ImportExport, AnExportFollowsALinkToNothingYetAndRefusesAPipeNobodyReads)
+{
+    ASSERT_EQ(::symlink("made.txt", dir.path("link.txt").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.path("pipe.txt").c_str(), 0600), 0);
+    const struct {
+        const char *name;
+        std::string shown;
+    } cases[] = {
+        {"link.txt", kExported.toStdString() + "|"},
+        {"pipe.txt",
+         failureText("Cannot create file \"" + dir.path("pipe.txt") + "\". No such device or address").toStdString() +
+             "|"},
+    };
+    for (const auto &c : cases) {
+        // In a child with an alarm set: an export that waits for a reader
+        // fails the test instead of holding it.
+        const std::string shown = runInChild([] { return ::alarm(10) == 0; }, [&] {
+            StringLineList pane("new text");
+            exportAs(pane, c.name);
+            std::string texts;
+            for (const auto &box : services.boxes)
+                texts += box.text.toStdString() + "|";
+            return texts;
+        });
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+    EXPECT_EQ(readBytes(dir.path("made.txt")), "new text");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link.txt")));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path("pipe.txt")));
+    EXPECT_EQ(folderEntries(dir.path()), (Names{"link.txt", "made.txt", "pipe.txt"}));
+}
+
 TEST_F(ImportExport, AFullDiskShowsTheWriteErrorAndKeepsTheOldFile)
 {
     const std::string disk = dir.path("disk");

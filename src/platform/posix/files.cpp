@@ -1,7 +1,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,6 +53,27 @@ int openForReading(const std::string &name, ErrorCode &err)
 int openForWriting(const std::string &name, bool truncate, ErrorCode &err)
 {
     return opened(::open(name.c_str(), O_WRONLY | O_CLOEXEC | (truncate ? O_TRUNC : 0)), err);
+}
+
+int openDeviceForWriting(const std::string &name, ErrorCode &err)
+{
+    // Without O_NONBLOCK, opening a FIFO waits until someone opens it to read,
+    // for ever if nobody does; with it, that fails at once with ENXIO. Once
+    // open, the file blocks again, so that no write comes back short for want
+    // of room in the pipe.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_TRUNC);
+    if (fd < 0) {
+        err = errno;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        err = errno;
+        (void)::close(fd);
+        return -1;
+    }
+    err = 0;
+    return fd;
 }
 
 int createNew(const std::string &name, ErrorCode &err)
@@ -132,14 +153,27 @@ void removeFile(const std::string &name)
     (void)::unlink(name.c_str());
 }
 
-std::string resolvedName(const std::string &name)
+ErrorCode followLinks(const std::string &name, std::string &final)
 {
-    char *real = ::realpath(name.c_str(), nullptr);
-    if (!real)
-        return name;
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
+    // As many links as the kernel itself follows in one name.
+    constexpr int kMostLinks = 40;
+    final = name;
+    std::string target(PATH_MAX, '\0');
+    for (int links = 0;; ++links) {
+        const ssize_t n = ::readlink(final.c_str(), target.data(), target.size());
+        // No link (EINVAL), nothing there yet (ENOENT), or a name that cannot
+        // be read: what is written there next tells what is wrong.
+        if (n <= 0)
+            return 0;
+        if (static_cast<std::size_t>(n) == target.size())
+            return ENAMETOOLONG;
+        if (links == kMostLinks)
+            return ELOOP;
+        const std::string next(target.data(), static_cast<std::size_t>(n));
+        // A relative link is read from the folder the link is in; that folder
+        // is kept as a name, so that ".." is the kernel's to resolve.
+        final = next.front() == '/' ? next : final.substr(0, final.rfind('/') + 1) + next;
+    }
 }
 
 std::uint64_t processNumber()

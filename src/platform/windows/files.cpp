@@ -86,6 +86,12 @@ int openForWriting(const std::string &name, bool truncate, ErrorCode &err)
     return adopt(handle, _O_WRONLY, err);
 }
 
+// Opening a device or a pipe never waits for the other end here.
+int openDeviceForWriting(const std::string &name, ErrorCode &err)
+{
+    return openForWriting(name, true, err);
+}
+
 int createNew(const std::string &name, ErrorCode &err)
 {
     // Shared with nobody until it is finished and in place.
@@ -181,9 +187,10 @@ void removeFile(const std::string &name)
 }
 
 // Links are rare on Windows, and a replace through one replaces the link.
-std::string resolvedName(const std::string &name)
+ErrorCode followLinks(const std::string &name, std::string &final)
 {
-    return name;
+    final = name;
+    return 0;
 }
 
 std::uint64_t processNumber()

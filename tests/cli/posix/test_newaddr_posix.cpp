@@ -254,4 +254,38 @@ TEST(Newaddr, AFullDiskLeavesTheOldFile)
     EXPECT_EQ(folderEntries(disk), Names{"new.txt"});
 }
 
+TEST(Newaddr, OutputFollowsLinksAndRefusesAPipeNobodyReads)
+{
+    TempDir dir;
+    writeBytes(dir.path("latest.txt"), "a?id=1\r\nb?id=2\r\n");
+    writeBytes(dir.path("previous.txt"), "b?id=2\r\n");
+    ASSERT_EQ(::symlink("made.txt", dir.path("link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("loop.txt", dir.path("loop.txt").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    const struct {
+        const char *output;
+        std::string result; // the exit code and standard error
+    } cases[] = {
+        {"link.txt", "0 "},
+        {"loop.txt", "1 newaddr：写入失败：Cannot create file \"" + dir.path("loop.txt") +
+                         "\". Too many levels of symbolic links\n"},
+        {"fifo", "1 newaddr：写入失败：Cannot create file \"" + dir.path("fifo") + "\". No such device or address\n"},
+    };
+    for (const auto &c : cases) {
+        // In a child with an alarm set: an output that waits for a reader
+        // fails the test instead of holding it.
+        const std::string result = runInChild([] { return ::alarm(10) == 0; }, [&] {
+            const CliRun run = runCli({"-q", dir.path("latest.txt"), dir.path("previous.txt"), "-o", dir.path(c.output)});
+            return std::to_string(run.code) + " " + run.err;
+        });
+        EXPECT_EQ(result, c.result) << c.output;
+    }
+    EXPECT_EQ(readBytes(dir.path("made.txt")), "a?id=1\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("loop.txt")));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path("fifo")));
+    EXPECT_EQ(folderEntries(dir.path()),
+              (Names{"fifo", "latest.txt", "link.txt", "loop.txt", "made.txt", "previous.txt"}));
+}
+
 } // namespace

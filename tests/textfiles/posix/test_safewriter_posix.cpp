@@ -1,5 +1,5 @@
 // The safe write as Linux has it: permission bits and owners, links, rights an
-// ordinary user lacks, a file-size limit, a failing disk and a pipe.
+// ordinary user lacks, a file-size limit, a failing disk and pipes.
 #include "textfiles/safewriter.h"
 
 #include "support/child.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -76,6 +77,54 @@ TEST(SafeFileWriter, WritesThroughALink)
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link.txt")));
     EXPECT_EQ(readBytes(dir.path("real/file.txt")), "new");
     EXPECT_EQ(folderEntries(dir.path("real")), Names{"file.txt"});
+}
+
+std::string linkText(const std::string &link)
+{
+    std::error_code ec;
+    return std::filesystem::read_symlink(link, ec).string();
+}
+
+TEST(SafeFileWriter, ALinkToNothingYetMakesTheFileItNamesAndStays)
+{
+    // As the shell's ">" does: the file is made where the chain of links ends,
+    // a relative link read from the folder the link is in.
+    TempDir dir;
+    ::mkdir(dir.path("sub").c_str(), 0755);
+    const struct {
+        std::string link;
+        std::string pointsTo;
+        std::string endsAt;
+    } links[] = {
+        {"dangling.txt", dir.path("sub/absolute.txt"), "sub/absolute.txt"},
+        {"chain.txt", "sub/inner.txt", "made.txt"},
+        {"sub/inner.txt", "../made.txt", "made.txt"},
+    };
+    for (const auto &l : links)
+        ASSERT_EQ(::symlink(l.pointsTo.c_str(), dir.path(l.link).c_str()), 0) << l.link;
+    for (const auto &l : {links[0], links[1]}) {
+        writeFileSafely(dir.path(l.link), "through " + l.link);
+        EXPECT_EQ(readBytes(dir.path(l.endsAt)), "through " + l.link);
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir.path(l.endsAt)));
+    }
+    for (const auto &l : links)
+        EXPECT_EQ(linkText(dir.path(l.link)), l.pointsTo) << l.link;
+    EXPECT_EQ(folderEntries(dir.path()), (Names{"chain.txt", "dangling.txt", "made.txt", "sub"}));
+    EXPECT_EQ(folderEntries(dir.path("sub")), (Names{"absolute.txt", "inner.txt"}));
+
+    // Links that lead back to themselves name no file at all.
+    ASSERT_EQ(::symlink("self.txt", dir.path("self.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("two.txt", dir.path("one.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("one.txt", dir.path("two.txt").c_str()), 0);
+    for (const char *loop : {"self.txt", "one.txt"}) {
+        EXPECT_EQ(outcomeOf([&] { writeFileSafely(dir.path(loop), "x"); }),
+                  "EFCreateError: Cannot create file \"" + dir.path(loop) + "\". Too many levels of symbolic links");
+    }
+    EXPECT_EQ(linkText(dir.path("self.txt")), "self.txt");
+    EXPECT_EQ(linkText(dir.path("one.txt")), "two.txt");
+    EXPECT_EQ(linkText(dir.path("two.txt")), "one.txt");
+    EXPECT_EQ(folderEntries(dir.path()),
+              (Names{"chain.txt", "dangling.txt", "made.txt", "one.txt", "self.txt", "sub", "two.txt"}));
 }
 
 TEST(SafeFileWriter, CreateErrorsNameTheTarget)
@@ -164,4 +213,44 @@ TEST(SafeFileWriter, WritesIntoAPipeInsteadOfReplacingIt)
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"fifo"}); // no temporary left
 }
+
+TEST(SafeFileWriter, APipeNobodyReadsIsRefusedAndOneBeingReadTakesAnyAmount)
+{
+    TempDir dir;
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // In a child with an alarm set, so that a write waiting for a reader
+    // fails the test instead of holding it.
+    const std::string refused = runInChild([] { return ::alarm(10) == 0; },
+                                           [&] { return outcomeOf([&] { writeFileSafely(fifo, "x"); }); });
+    EXPECT_EQ(refused, "EFCreateError: Cannot create file \"" + fifo + "\". No such device or address");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    // Once open, writes wait for the reader as on any pipe: far more than the
+    // pipe holds goes through whole.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+    // A writer of our own, so that the reader sees no end before the write.
+    const int keeper = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(keeper, 0);
+    std::size_t got = 0;
+    std::thread drain([&] {
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
+            got += static_cast<std::size_t>(n);
+    });
+    const std::string sent = outcomeOf([&] { writeFileSafely(fifo, std::string(4 << 20, 'p')); });
+    ::close(keeper);
+    drain.join();
+    ::close(reader);
+    EXPECT_EQ(sent, "");
+    EXPECT_EQ(got, std::size_t(4) << 20);
+    EXPECT_EQ(folderEntries(dir.path()), Names{"fifo"});
+
+    // Other devices are written as before.
+    EXPECT_EQ(outcomeOf([] { writeFileSafely("/dev/null", "into nothing"); }), "");
+}
+
 } // namespace
