@@ -49,6 +49,8 @@ ErrorCode readSome(int fd, char *buffer, std::size_t size, std::size_t &got);
 ErrorCode writeSome(int fd, const char *bytes, std::size_t size, std::size_t &wrote);
 // Makes what was written to `fd` durable on disk.
 ErrorCode flushToDisk(int fd);
+// Empties the file `fd` is open on; writes then start at its beginning.
+ErrorCode emptyFile(int fd);
 
 // Gives the new file `fd` the rights and the owner `info` describes, where the
 // system keeps them per file. Best effort: failures are ignored.

@@ -32,7 +32,8 @@ Fd createTempBeside(const std::string &path, std::string &tempName, platform::Er
         name += ".tmp";
         Fd fd(platform::createNew(name, err));
         if (fd.valid() || !platform::isNameTaken(err)) {
-            tempName = std::move(name);
+            if (fd.valid())
+                tempName = std::move(name);
             return fd;
         }
     }
@@ -65,14 +66,23 @@ SafeFileWriter::SafeFileWriter(const std::string &target)
             createError(err);
         return;
     }
+    Fd existing;
     if (exists) {
         // A file we may not write stays refused, as if it were opened in place.
-        if (!Fd(platform::openForWriting(m_final, false, err)).valid())
+        existing = Fd(platform::openForWriting(m_final, false, err));
+        if (!existing.valid())
             createError(err);
     }
+    m_durable = true;
     m_fd = createTempBeside(m_final, m_temp, err);
-    if (!m_fd.valid())
-        createError(err);
+    if (!m_fd.valid()) {
+        if (!existing.valid() || !platform::isWriteRefused(err))
+            createError(err);
+        // No file can be made beside it, but the file itself may be written.
+        m_fd = std::move(existing);
+        m_toEmpty = true;
+        return;
+    }
     // Best effort, since the content matters more than the rights.
     if (exists)
         platform::copyRights(m_fd.get(), info);
@@ -87,6 +97,14 @@ SafeFileWriter::~SafeFileWriter()
         platform::removeFile(m_temp);
 }
 
+int SafeFileWriter::emptyInPlace()
+{
+    if (!m_toEmpty)
+        return 0;
+    m_toEmpty = false;
+    return platform::emptyFile(m_fd.get());
+}
+
 void SafeFileWriter::createError(int err) const
 {
     throw EFCreateError("Cannot create file \"" + m_target + "\". " + systemCause(err));
@@ -94,7 +112,10 @@ void SafeFileWriter::createError(int err) const
 
 void SafeFileWriter::write(std::string_view bytes)
 {
-    m_failure = m_fd.valid() ? writeAll(m_fd.get(), bytes) : platform::errorFor(platform::Failure::NotOpen);
+    if (!m_fd.valid())
+        m_failure = platform::errorFor(platform::Failure::NotOpen);
+    else if ((m_failure = emptyInPlace()) == 0)
+        m_failure = writeAll(m_fd.get(), bytes);
     if (m_failure != 0)
         throw EWriteError("Stream write error");
 }
@@ -105,10 +126,10 @@ void SafeFileWriter::commit()
         m_failure = platform::errorFor(platform::Failure::NotOpen);
         throw EWriteError("Stream write error");
     }
-    if (!m_temp.empty()) {
-        if (const platform::ErrorCode err = platform::flushToDisk(m_fd.get()))
-            m_failure = err;
-    }
+    if (m_failure == 0)
+        m_failure = emptyInPlace();
+    if (m_failure == 0 && m_durable)
+        m_failure = platform::flushToDisk(m_fd.get());
     const int closed = m_fd.close();
     if (m_failure == 0)
         m_failure = closed;

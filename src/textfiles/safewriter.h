@@ -2,6 +2,13 @@
 // Writing a file so that a failure never costs the old one: the bytes go to a
 // temporary file in the target's folder, which is flushed to disk and renamed
 // over the target only once everything was written.
+//
+// When the folder refuses a new file (no right to write there, or mounted
+// read-only) but the target itself may be written, the target is written in
+// place instead, as the shell's ">" and most editors do: emptied at the first
+// write (or at commit, when nothing is written), then filled. Then, and for a
+// device or a pipe, the old content is not kept: a failure or an end of the
+// process midway leaves the file partly written.
 
 #include "textfiles/fd.h"
 
@@ -18,12 +25,13 @@ public:
     // Prepares to replace (or create) `target`. Throws EFCreateError with
     // "Cannot create file \"<full target path>\". <cause>" when the target is a
     // folder, cannot be written, is a pipe nobody reads, is a link in a loop of
-    // links, or no file can be created beside it. Writing through a link
-    // replaces (or creates) the file at the end of its chain of links and keeps
-    // the links; a device or a pipe is written directly, since it cannot be
-    // replaced.
+    // links, or no file can be created beside it (unless it can be written in
+    // place). Writing through a link replaces (or creates) the file at the end
+    // of its chain of links and keeps the links; a device or a pipe is written
+    // directly, since it cannot be replaced.
     explicit SafeFileWriter(const std::string &target);
-    // Without commit, removes the temporary file: the target stays as it was.
+    // Without commit, removes the temporary file: the target stays as it was
+    // (unless written in place).
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter &) = delete;
     SafeFileWriter &operator=(const SafeFileWriter &) = delete;
@@ -42,10 +50,14 @@ public:
 
 private:
     [[noreturn]] void createError(int err) const;
+    // Empties a file written in place, once.
+    int emptyInPlace();
 
     std::string m_target;  // the full path, for messages
     std::string m_final;   // where the file ends up (a link's destination)
     std::string m_temp;    // empty when writing directly, and once renamed
+    bool m_toEmpty = false;  // written in place, and not emptied yet
+    bool m_durable = false;  // a file on disk, flushed on commit
     Fd m_fd;
     int m_failure = 0;
 };

@@ -463,7 +463,7 @@ TEST_F(ImportExport, AShortWriteShowsTheWriteErrorAndKeepsTheOldFile)
     EXPECT_EQ(folderEntries(dir.path()), Names{"old.txt"});
 }
 
-TEST_F(ImportExport, AFolderWithoutWriteRightsKeepsItsFilesAsTheyWere)
+TEST_F(ImportExport, AFolderWithoutWriteRightsTakesNoNewFileButAWritableOneInPlace)
 {
     const std::string locked = dir.path("locked");
     ::mkdir(locked.c_str(), 0755);
@@ -474,8 +474,15 @@ TEST_F(ImportExport, AFolderWithoutWriteRightsKeepsItsFilesAsTheyWere)
 
     const struct {
         const char *name;
-        bool exists;
-    } cases[] = {{"readonly.txt", true}, {"writable.txt", true}, {"new.txt", false}};
+        std::string shown; // the boxes' texts, each followed by "|"
+    } cases[] = {
+        {"readonly.txt", (kOverwrite + "|").toStdString() +
+                             failureText("Cannot create file \"" + locked + "/readonly.txt\". Permission denied")
+                                 .toStdString() + "|"},
+        {"writable.txt", (kOverwrite + "|" + kExported + "|").toStdString()},
+        {"new.txt",
+         failureText("Cannot create file \"" + locked + "/new.txt\". Permission denied").toStdString() + "|"},
+    };
     for (const auto &c : cases) {
         const std::string target = locked + "/" + c.name;
         // Root writes anywhere; the export runs as an ordinary user.
@@ -491,11 +498,10 @@ TEST_F(ImportExport, AFolderWithoutWriteRightsKeepsItsFilesAsTheyWere)
         });
         if (shown == "setup failed")
             GTEST_SKIP() << "cannot become an ordinary user to lose the right to write";
-        const QString failure = failureText("Cannot create file \"" + target + "\". Permission denied");
-        EXPECT_EQ(qs(shown), (c.exists ? kOverwrite + "|" : QString()) + failure + "|") << c.name;
+        EXPECT_EQ(shown, c.shown) << c.name;
     }
     EXPECT_EQ(readBytes(locked + "/readonly.txt"), "old, read-only");
-    EXPECT_EQ(readBytes(locked + "/writable.txt"), "old, writable by anyone");
+    EXPECT_EQ(readBytes(locked + "/writable.txt"), "new text");
     EXPECT_EQ(folderEntries(locked), (Names{"readonly.txt", "writable.txt"}));
 }
 

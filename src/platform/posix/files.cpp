@@ -126,6 +126,13 @@ ErrorCode flushToDisk(int fd)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
+ErrorCode emptyFile(int fd)
+{
+    if (::ftruncate(fd, 0) != 0)
+        return errno;
+    return ::lseek(fd, 0, SEEK_SET) < 0 ? errno : 0;
+}
+
 void copyRights(int fd, const FileInfo &info)
 {
     // The owner only changes when root replaces someone else's file.

@@ -166,6 +166,13 @@ ErrorCode flushToDisk(int fd)
     return FlushFileBuffers(handleOf(fd)) ? 0 : lastError();
 }
 
+ErrorCode emptyFile(int fd)
+{
+    const HANDLE handle = handleOf(fd);
+    const LARGE_INTEGER start{};
+    return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle) ? 0 : lastError();
+}
+
 // Rights on Windows come from the folder a file is in; a replaced file's
 // attributes are not carried over.
 void copyRights(int, const FileInfo &) {}

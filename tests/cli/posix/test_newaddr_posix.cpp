@@ -288,4 +288,25 @@ TEST(Newaddr, OutputFollowsLinksAndRefusesAPipeNobodyReads)
               (Names{"fifo", "latest.txt", "link.txt", "loop.txt", "made.txt", "previous.txt"}));
 }
 
+TEST(Newaddr, OutputIntoAFolderThatRefusesNewFilesGoesIntoAWritableFile)
+{
+    TempDir dir;
+    writeBytes(dir.path("latest.txt"), "a?id=1\r\nb?id=2\r\n");
+    writeBytes(dir.path("previous.txt"), "b?id=2\r\n");
+    const std::string locked = dir.path("locked");
+    ::mkdir(locked.c_str(), 0755);
+    writeBytes(locked + "/new.txt", "an old result, longer than the new one");
+    ::chmod((locked + "/new.txt").c_str(), 0666);
+    ::chmod(locked.c_str(), 0555);
+    const std::string result = asOrdinaryUser([&] {
+        const CliRun run = runCli({"-q", dir.path("latest.txt"), dir.path("previous.txt"), "-o", locked + "/new.txt"});
+        return std::to_string(run.code) + " " + run.err;
+    });
+    if (result == "setup failed")
+        GTEST_SKIP() << "cannot become an ordinary user to lose the right to write";
+    EXPECT_EQ(result, "0 ");
+    EXPECT_EQ(readBytes(locked + "/new.txt"), "a?id=1\r\n");
+    EXPECT_EQ(folderEntries(locked), Names{"new.txt"});
+}
+
 } // namespace

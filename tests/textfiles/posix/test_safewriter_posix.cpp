@@ -157,6 +157,47 @@ TEST(SafeFileWriter, CreateErrorsNameTheTarget)
     EXPECT_EQ(folderEntries(dir.path("open")), Names{"readonly.txt"});
 }
 
+TEST(SafeFileWriter, AWritableFileInAFolderThatRefusesNewFilesIsWrittenInPlace)
+{
+    // No temporary file can be made beside it, but the file itself may be
+    // written, as the shell's ">" would. The old content is emptied only once
+    // writing starts, or at commit when there is nothing to write.
+    TempDir dir;
+    const std::string locked = dir.path("locked");
+    const std::string target = locked + "/writable.txt";
+    ::mkdir(locked.c_str(), 0755);
+    const struct {
+        std::string bytes;
+        bool commit;
+        std::string after;
+    } cases[] = {
+        {"new", true, "new"},
+        {"", true, ""},
+        {"", false, "a much longer old content"},
+    };
+    for (const auto &c : cases) {
+        ::chmod(locked.c_str(), 0755);
+        writeBytes(target, "a much longer old content");
+        ::chmod(target.c_str(), 0666);
+        ::chmod(locked.c_str(), 0555);
+        const std::string result = asOrdinaryUser([&] {
+            return outcomeOf([&] {
+                SafeFileWriter writer(target);
+                if (!c.commit)
+                    return;
+                writer.write(c.bytes);
+                writer.commit();
+            });
+        });
+        if (result == "setup failed")
+            GTEST_SKIP() << "cannot become an ordinary user to lose the right to write";
+        EXPECT_EQ(result, "") << c.bytes << c.commit;
+        EXPECT_EQ(readBytes(target), c.after) << c.bytes << c.commit;
+        EXPECT_EQ(modeOf(target), 0666u);
+        EXPECT_EQ(folderEntries(locked), Names{"writable.txt"});
+    }
+}
+
 TEST(SafeFileWriter, AShortWriteKeepsTheOldFile)
 {
     TempDir dir;
