@@ -34,6 +34,15 @@ int openDeviceForWriting(const std::string &name, ErrorCode &err);
 // Creates a new file that no other name has yet, with the usual rights for a
 // new file; -1 and `err` set on failure, isNameTaken(err) when it exists.
 int createNew(const std::string &name, ErrorCode &err);
+// Creates a file with no name in the folder `folder` (a path that ends in a
+// separator), with the usual rights for a new file. It vanishes when it is
+// closed, or when the process ends however it ends, unless nameUnnamed gave it
+// a name first. -1 and `err` set where the system or the folder's file system
+// has no such files, or on any failure.
+int createUnnamed(const std::string &folder, ErrorCode &err);
+// Gives the file `fd` from createUnnamed the name `name`, in the folder it was
+// created in; isNameTaken(err) when that name exists.
+ErrorCode nameUnnamed(int fd, const std::string &name);
 // Closes `fd`; 0, or the error of a close that failed (the file is gone either way).
 ErrorCode closeFile(int fd);
 
@@ -63,6 +72,17 @@ ErrorCode replaceFile(const std::string &from, const std::string &to);
 void syncFolder(const std::string &folder);
 // Removes the file `name`, if it can. Best effort.
 void removeFile(const std::string &name);
+
+// Has the file `name` removed should an interrupt (Ctrl+C), a request to
+// terminate or a hang-up end the process before unregisterTemporary; the
+// process then ends as that signal would have ended it. A signal the program
+// ignores or handles itself is left to it. Returns a ticket for
+// unregisterTemporary, -1 when the name cannot be held (the file is then only
+// removed by its owner). The removal is all a signal handler may do: nothing
+// is flushed or closed.
+int registerTemporary(const std::string &name);
+// Stops removing the name behind `ticket` (-1 is ignored).
+void unregisterTemporary(int ticket);
 
 // The name a file written to `name` ends up at: where its chain of links leads
 // (the last name in it need not exist), or `name` itself when it is no link or

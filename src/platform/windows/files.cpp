@@ -92,6 +92,18 @@ int openDeviceForWriting(const std::string &name, ErrorCode &err)
     return openForWriting(name, true, err);
 }
 
+// Windows has no files without a name; a named one is made instead.
+int createUnnamed(const std::string &, ErrorCode &err)
+{
+    err = ERROR_NOT_SUPPORTED;
+    return -1;
+}
+
+ErrorCode nameUnnamed(int, const std::string &)
+{
+    return ERROR_NOT_SUPPORTED;
+}
+
 int createNew(const std::string &name, ErrorCode &err)
 {
     // Shared with nobody until it is finished and in place.
@@ -192,6 +204,15 @@ void removeFile(const std::string &name)
 {
     (void)DeleteFileW(widen(name).c_str());
 }
+
+// Not done on Windows: a program ended from outside (Ctrl+C in a console, the
+// task manager) leaves its temporary file behind there.
+int registerTemporary(const std::string &)
+{
+    return -1;
+}
+
+void unregisterTemporary(int) {}
 
 // Links are rare on Windows, and a replace through one replaces the link.
 ErrorCode followLinks(const std::string &name, std::string &final)

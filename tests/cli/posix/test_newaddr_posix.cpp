@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <thread>
+
 #include <fcntl.h>
+#include <sys/prctl.h>
 
 #include <locale.h>
 
@@ -307,6 +311,62 @@ TEST(Newaddr, OutputIntoAFolderThatRefusesNewFilesGoesIntoAWritableFile)
     EXPECT_EQ(result, "0 ");
     EXPECT_EQ(readBytes(locked + "/new.txt"), "a?id=1\r\n");
     EXPECT_EQ(folderEntries(locked), Names{"new.txt"});
+}
+
+// What the files `pid` holds open under `folder` are called.
+Names openFilesIn(pid_t pid, const std::string &folder)
+{
+    Names names;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(fds, ec)) {
+        const std::string to = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && to.rfind(folder + "/", 0) == 0)
+            names.push_back(to.substr(folder.size() + 1));
+    }
+    return names;
+}
+
+TEST(Newaddr, AnOutputCutShortLeavesNothingBehind)
+{
+    // The real program, its latest file read from a pipe, is ended while it
+    // writes: by Ctrl+C, kill, a hang-up, or a kill nothing can catch.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        TempDir dir;
+        writeBytes(dir.path("previous.txt"), "p?id=1\r\n");
+        writeBytes(dir.path("new.txt"), "old result");
+        int input[2];
+        ASSERT_EQ(::pipe(input), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
+            ::dup2(input[0], 0);
+            ::close(input[0]);
+            ::close(input[1]);
+            ::execl(NEWADDR_EXE, NEWADDR_EXE, "-q", "-", dir.path("previous.txt").c_str(), "-o",
+                    dir.path("new.txt").c_str(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        // Less than a pipe holds, so that writing it never waits.
+        std::string lines;
+        for (int i = 0; i < 2000; ++i)
+            lines += "a?id=" + std::to_string(i) + "\r\n";
+        ASSERT_EQ(::write(input[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        // Writing the output once it holds a file open beside it; the pipe stays
+        // open, so it waits for more.
+        Names held;
+        for (int i = 0; i < 1000 && held.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            held = openFilesIn(pid, dir.path());
+        }
+        EXPECT_EQ(held.size(), 1u) << signal;
+        ::kill(pid, signal);
+        EXPECT_EQ(signalThatEnded(pid), signal);
+        ::close(input[1]);
+        EXPECT_EQ(folderEntries(dir.path()), (Names{"new.txt", "previous.txt"})) << signal;
+        EXPECT_EQ(readBytes(dir.path("new.txt")), "old result") << signal;
+    }
 }
 
 } // namespace

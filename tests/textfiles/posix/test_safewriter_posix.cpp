@@ -1,18 +1,22 @@
 // The safe write as Linux has it: permission bits and owners, links, rights an
-// ordinary user lacks, a file-size limit, a failing disk and pipes.
+// ordinary user lacks, a file-size limit, a failing disk, pipes and signals.
 #include "textfiles/safewriter.h"
 
 #include "support/child.h"
 #include "support/failingdisk.h"
+#include "support/nounnamedfiles.h"
 #include "support/tempdir.h"
 #include "textfiles/errors.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <thread>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -294,4 +298,142 @@ TEST(SafeFileWriter, APipeNobodyReadsIsRefusedAndOneBeingReadTakesAnyAmount)
     EXPECT_EQ(outcomeOf([] { writeFileSafely("/dev/null", "into nothing"); }), "");
 }
 
+// A child process that has begun to write `target` (after `setup`) and waits
+// to be ended.
+class WritingChild {
+public:
+    WritingChild(const std::string &target, const std::function<void()> &setup)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
+            ::close(ready[0]);
+            setup();
+            SafeFileWriter writer(target);
+            writer.write("the first part");
+            ssize_t ignored = ::write(ready[1], "w", 1);
+            (void)ignored;
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        m_started = m_pid > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~WritingChild()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    WritingChild(const WritingChild &) = delete;
+    WritingChild &operator=(const WritingChild &) = delete;
+
+    bool started() const { return m_started; }
+    pid_t pid() const { return m_pid; }
+
+    // Sends `signals` in turn; the signal that ended the child, 0 when it
+    // exited, -1 when it did not end.
+    int endWith(const std::vector<int> &signals)
+    {
+        for (const int signal : signals)
+            ::kill(m_pid, signal);
+        const int ended = signalThatEnded(m_pid);
+        m_pid = -1;
+        return ended;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_started = false;
+};
+
+// What the files `pid` holds open under `folder` are called.
+Names openFilesIn(pid_t pid, const std::string &folder)
+{
+    Names names;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto &entry : std::filesystem::directory_iterator(fds)) {
+        std::error_code ec;
+        const std::string to = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && to.rfind(folder + "/", 0) == 0)
+            names.push_back(to.substr(folder.size() + 1));
+    }
+    return names;
+}
+
+TEST(SafeFileWriter, AnInterruptRemovesTheNamedTemporaryFileAndStillEndsTheProcess)
+{
+    // Where the temporary file has a name while it is written. The process
+    // must still end by the signal, so that whoever waits for it knows.
+    const NoUnnamedFiles named;
+    const struct {
+        int ignored; // before the write starts, as nohup does with SIGHUP
+        std::vector<int> sent;
+        int endsWith;
+    } cases[] = {
+        {0, {SIGINT}, SIGINT},
+        {0, {SIGTERM}, SIGTERM},
+        {0, {SIGHUP}, SIGHUP},
+        {SIGHUP, {SIGHUP, SIGTERM}, SIGTERM},
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        const std::string target = dir.path("out.txt");
+        writeBytes(target, "old");
+        WritingChild child(target, [&] {
+            if (c.ignored)
+                std::signal(c.ignored, SIG_IGN);
+        });
+        ASSERT_TRUE(child.started());
+        ASSERT_EQ(folderEntries(dir.path()).size(), 2u); // the temporary file is there
+        EXPECT_EQ(child.endWith(c.sent), c.endsWith) << c.endsWith;
+        EXPECT_EQ(folderEntries(dir.path()), Names{"out.txt"}) << c.endsWith;
+        EXPECT_EQ(readBytes(target), "old");
+    }
+
+    // The program's own handling of these signals comes back with the last
+    // temporary name.
+    auto handlers = [] {
+        std::vector<void (*)(int)> now;
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction action {};
+            ::sigaction(signal, nullptr, &action);
+            now.push_back(action.sa_handler);
+        }
+        return now;
+    };
+    const std::vector<void (*)(int)> before = handlers();
+    TempDir dir;
+    SafeFileWriter writer(dir.path("out.txt"));
+    EXPECT_NE(handlers(), before);
+    writer.commit();
+    EXPECT_EQ(handlers(), before);
+}
+
+TEST(SafeFileWriter, AFileWithoutANameLeavesNothingWhateverEndsTheProcess)
+{
+    TempDir dir;
+    const int probe = ::open(dir.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "the file system of " << dir.path() << " has no unnamed files";
+    ::close(probe);
+    const std::string target = dir.path("out.txt");
+    writeBytes(target, "old");
+    WritingChild child(target, [] {});
+    ASSERT_TRUE(child.started());
+    // Being written, yet nowhere in the folder.
+    const Names held = openFilesIn(child.pid(), dir.path());
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_NE(held[0].find("(deleted)"), std::string::npos) << held[0];
+    EXPECT_EQ(folderEntries(dir.path()), Names{"out.txt"});
+    EXPECT_EQ(child.endWith({SIGKILL}), SIGKILL);
+    EXPECT_EQ(folderEntries(dir.path()), Names{"out.txt"});
+    EXPECT_EQ(readBytes(target), "old");
+}
 } // namespace
