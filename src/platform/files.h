@@ -27,9 +27,22 @@ struct FileInfo {
 int openForReading(const std::string &name, ErrorCode &err);
 // Opens an existing file for writing, emptied when `truncate`; -1 on failure.
 int openForWriting(const std::string &name, bool truncate, ErrorCode &err);
+// Opens an existing device or pipe for writing without waiting for a reader:
+// a pipe that nobody reads fails (ENXIO on Linux); -1 and `err` on failure.
+// Writes then wait, as they do on any pipe.
+int openDeviceForWriting(const std::string &name, ErrorCode &err);
 // Creates a new file that no other name has yet, with the usual rights for a
 // new file; -1 and `err` set on failure, isNameTaken(err) when it exists.
 int createNew(const std::string &name, ErrorCode &err);
+// Creates a file with no name in the folder `folder` (a path that ends in a
+// separator), with the usual rights for a new file. It vanishes when it is
+// closed, or when the process ends however it ends, unless nameUnnamed gave it
+// a name first. -1 and `err` set where the system or the folder's file system
+// has no such files, or on any failure.
+int createUnnamed(const std::string &folder, ErrorCode &err);
+// Gives the file `fd` from createUnnamed the name `name`, in the folder it was
+// created in; isNameTaken(err) when that name exists.
+ErrorCode nameUnnamed(int fd, const std::string &name);
 // Closes `fd`; 0, or the error of a close that failed (the file is gone either way).
 ErrorCode closeFile(int fd);
 
@@ -45,6 +58,8 @@ ErrorCode readSome(int fd, char *buffer, std::size_t size, std::size_t &got);
 ErrorCode writeSome(int fd, const char *bytes, std::size_t size, std::size_t &wrote);
 // Makes what was written to `fd` durable on disk.
 ErrorCode flushToDisk(int fd);
+// Empties the file `fd` is open on; writes then start at its beginning.
+ErrorCode emptyFile(int fd);
 
 // Gives the new file `fd` the rights and the owner `info` describes, where the
 // system keeps them per file. Best effort: failures are ignored.
@@ -58,9 +73,21 @@ void syncFolder(const std::string &folder);
 // Removes the file `name`, if it can. Best effort.
 void removeFile(const std::string &name);
 
-// The file a name finally stands for (links resolved); `name` itself when it
-// cannot be resolved or the system has nothing to resolve.
-std::string resolvedName(const std::string &name);
+// Has the file `name` removed should an interrupt (Ctrl+C), a request to
+// terminate or a hang-up end the process before unregisterTemporary; the
+// process then ends as that signal would have ended it. A signal the program
+// ignores or handles itself is left to it. Returns a ticket for
+// unregisterTemporary, -1 when the name cannot be held (the file is then only
+// removed by its owner). The removal is all a signal handler may do: nothing
+// is flushed or closed.
+int registerTemporary(const std::string &name);
+// Stops removing the name behind `ticket` (-1 is ignored).
+void unregisterTemporary(int ticket);
+
+// The name a file written to `name` ends up at: where its chain of links leads
+// (the last name in it need not exist), or `name` itself when it is no link or
+// the system has none. Fails (ELOOP on Linux) when the links go round in a loop.
+ErrorCode followLinks(const std::string &name, std::string &final);
 
 // A number that differs between processes running at the same time.
 std::uint64_t processNumber();

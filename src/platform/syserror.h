@@ -23,6 +23,10 @@ ErrorCode errorFor(Failure failure);
 // True when `err` means the name already exists.
 bool isNameTaken(ErrorCode err);
 
+// True when `err` means a file may not be made or changed there: rights that
+// lack, or a file system mounted read-only.
+bool isWriteRefused(ErrorCode err);
+
 // The system's description of `err`, as UTF-8 text in the user's language,
 // unchanged otherwise. Never fails.
 std::string describeError(ErrorCode err);

@@ -80,6 +80,22 @@ inline std::string runInChild(const std::function<bool()> &setup, const std::fun
     return text;
 }
 
+// Waits up to ten seconds for the child `pid` to end, and kills it if it has
+// not. Returns the signal that ended it, 0 when it exited, -1 when it had to
+// be killed.
+inline int signalThatEnded(pid_t pid)
+{
+    int status = 0;
+    for (int i = 0; i < 1000; ++i) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
 // Runs `body` with the rights of an ordinary user: directly when the tests do
 // not run as root, otherwise in a child that has given up root's rights.
 inline std::string asOrdinaryUser(const std::function<std::string()> &body)

@@ -1,5 +1,6 @@
 #include "textfiles/safewriter.h"
 
+#include "support/nounnamedfiles.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,10 @@ using Names = std::vector<std::string>;
 TEST(SafeFileWriter, WritesUnderAHiddenNameBesideTheTarget)
 {
     // What a user sees in the folder while a long export runs, or after a
-    // crash: a hidden file named after the target. A long name is cut, so
-    // that the temporary name stays within the system's limit.
+    // crash, where the file system has no unnamed files: a hidden file named
+    // after the target. A long name is cut, so that the temporary name stays
+    // within the system's limit.
+    const NoUnnamedFiles named;
     TempDir dir;
     const std::pair<std::string, std::string> cases[] = {
         {"out.txt", R"(\.out\.txt\.[a-z0-5]{8}\.tmp)"},

@@ -467,7 +467,7 @@ TEST_F(ImportExport, AShortWriteShowsTheWriteErrorAndKeepsTheOldFile)
     EXPECT_EQ(folderEntries(dir.path()), Names{"old.txt"});
 }
 
-TEST_F(ImportExport, AFolderWithoutWriteRightsKeepsItsFilesAsTheyWere)
+TEST_F(ImportExport, AFolderWithoutWriteRightsTakesNoNewFileButAWritableOneInPlace)
 {
     const std::string locked = dir.path("locked");
     ::mkdir(locked.c_str(), 0755);
@@ -478,8 +478,15 @@ TEST_F(ImportExport, AFolderWithoutWriteRightsKeepsItsFilesAsTheyWere)
 
     const struct {
         const char *name;
-        bool exists;
-    } cases[] = {{"readonly.txt", true}, {"writable.txt", true}, {"new.txt", false}};
+        std::string shown; // the boxes' texts, each followed by "|"
+    } cases[] = {
+        {"readonly.txt", (kOverwrite + "|").toStdString() +
+                             failureText("Cannot create file \"" + locked + "/readonly.txt\". Permission denied")
+                                 .toStdString() + "|"},
+        {"writable.txt", (kOverwrite + "|" + kExported + "|").toStdString()},
+        {"new.txt",
+         failureText("Cannot create file \"" + locked + "/new.txt\". Permission denied").toStdString() + "|"},
+    };
     for (const auto &c : cases) {
         const std::string target = locked + "/" + c.name;
         // Root writes anywhere; the export runs as an ordinary user.
@@ -495,12 +502,43 @@ TEST_F(ImportExport, AFolderWithoutWriteRightsKeepsItsFilesAsTheyWere)
         });
         if (shown == "setup failed")
             GTEST_SKIP() << "cannot become an ordinary user to lose the right to write";
-        const QString failure = failureText("Cannot create file \"" + target + "\". Permission denied");
-        EXPECT_EQ(qs(shown), (c.exists ? kOverwrite + "|" : QString()) + failure + "|") << c.name;
+        EXPECT_EQ(shown, c.shown) << c.name;
     }
     EXPECT_EQ(readBytes(locked + "/readonly.txt"), "old, read-only");
-    EXPECT_EQ(readBytes(locked + "/writable.txt"), "old, writable by anyone");
+    EXPECT_EQ(readBytes(locked + "/writable.txt"), "new text");
     EXPECT_EQ(folderEntries(locked), (Names{"readonly.txt", "writable.txt"}));
+}
+
+TEST_F(ImportExport, AnExportFollowsALinkToNothingYetAndRefusesAPipeNobodyReads)
+{
+    ASSERT_EQ(::symlink("made.txt", dir.path("link.txt").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.path("pipe.txt").c_str(), 0600), 0);
+    const struct {
+        const char *name;
+        std::string shown;
+    } cases[] = {
+        {"link.txt", kExported.toStdString() + "|"},
+        {"pipe.txt",
+         failureText("Cannot create file \"" + dir.path("pipe.txt") + "\". No such device or address").toStdString() +
+             "|"},
+    };
+    for (const auto &c : cases) {
+        // In a child with an alarm set: an export that waits for a reader
+        // fails the test instead of holding it.
+        const std::string shown = runInChild([] { return ::alarm(10) == 0; }, [&] {
+            StringLineList pane("new text");
+            exportAs(pane, c.name);
+            std::string texts;
+            for (const auto &box : services.boxes)
+                texts += box.text.toStdString() + "|";
+            return texts;
+        });
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+    EXPECT_EQ(readBytes(dir.path("made.txt")), "new text");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link.txt")));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path("pipe.txt")));
+    EXPECT_EQ(folderEntries(dir.path()), (Names{"link.txt", "made.txt", "pipe.txt"}));
 }
 
 TEST_F(ImportExport, AFullDiskShowsTheWriteErrorAndKeepsTheOldFile)

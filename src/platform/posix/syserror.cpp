@@ -25,6 +25,11 @@ bool isNameTaken(ErrorCode err)
     return err == EEXIST;
 }
 
+bool isWriteRefused(ErrorCode err)
+{
+    return err == EACCES || err == EPERM || err == EROFS;
+}
+
 std::string describeError(ErrorCode err)
 {
     char buffer[256];

@@ -86,6 +86,24 @@ int openForWriting(const std::string &name, bool truncate, ErrorCode &err)
     return adopt(handle, _O_WRONLY, err);
 }
 
+// Opening a device or a pipe never waits for the other end here.
+int openDeviceForWriting(const std::string &name, ErrorCode &err)
+{
+    return openForWriting(name, true, err);
+}
+
+// Windows has no files without a name; a named one is made instead.
+int createUnnamed(const std::string &, ErrorCode &err)
+{
+    err = ERROR_NOT_SUPPORTED;
+    return -1;
+}
+
+ErrorCode nameUnnamed(int, const std::string &)
+{
+    return ERROR_NOT_SUPPORTED;
+}
+
 int createNew(const std::string &name, ErrorCode &err)
 {
     // Shared with nobody until it is finished and in place.
@@ -160,6 +178,13 @@ ErrorCode flushToDisk(int fd)
     return FlushFileBuffers(handleOf(fd)) ? 0 : lastError();
 }
 
+ErrorCode emptyFile(int fd)
+{
+    const HANDLE handle = handleOf(fd);
+    const LARGE_INTEGER start{};
+    return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle) ? 0 : lastError();
+}
+
 // Rights on Windows come from the folder a file is in; a replaced file's
 // attributes are not carried over.
 void copyRights(int, const FileInfo &) {}
@@ -180,10 +205,20 @@ void removeFile(const std::string &name)
     (void)DeleteFileW(widen(name).c_str());
 }
 
-// Links are rare on Windows, and a replace through one replaces the link.
-std::string resolvedName(const std::string &name)
+// Not done on Windows: a program ended from outside (Ctrl+C in a console, the
+// task manager) leaves its temporary file behind there.
+int registerTemporary(const std::string &)
 {
-    return name;
+    return -1;
+}
+
+void unregisterTemporary(int) {}
+
+// Links are rare on Windows, and a replace through one replaces the link.
+ErrorCode followLinks(const std::string &name, std::string &final)
+{
+    final = name;
+    return 0;
 }
 
 std::uint64_t processNumber()

@@ -26,6 +26,11 @@ bool isNameTaken(ErrorCode err)
     return err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS;
 }
 
+bool isWriteRefused(ErrorCode err)
+{
+    return err == ERROR_ACCESS_DENIED || err == ERROR_WRITE_PROTECT;
+}
+
 std::string describeError(ErrorCode err)
 {
     // Language 0: the user's own, as Windows chooses it.

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <thread>
+
 #include <fcntl.h>
+#include <sys/prctl.h>
 
 #include <locale.h>
 
@@ -355,6 +359,117 @@ TEST(Newaddr, AFullDiskLeavesTheOldFile)
     EXPECT_EQ(run.err, "newaddr：写入文件 \"" + disk + "/new.txt\" 失败：No space left on device\n");
     EXPECT_EQ(readBytes(disk + "/new.txt"), "old result");
     EXPECT_EQ(folderEntries(disk), Names{"new.txt"});
+}
+
+TEST(Newaddr, OutputFollowsLinksAndRefusesAPipeNobodyReads)
+{
+    TempDir dir;
+    writeBytes(dir.path("latest.txt"), "a?id=1\r\nb?id=2\r\n");
+    writeBytes(dir.path("previous.txt"), "b?id=2\r\n");
+    ASSERT_EQ(::symlink("made.txt", dir.path("link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("loop.txt", dir.path("loop.txt").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    const struct {
+        const char *output;
+        std::string result; // the exit code and standard error
+    } cases[] = {
+        {"link.txt", "0 "},
+        {"loop.txt", "1 newaddr：写入失败：Cannot create file \"" + dir.path("loop.txt") +
+                         "\". Too many levels of symbolic links\n"},
+        {"fifo", "1 newaddr：写入失败：Cannot create file \"" + dir.path("fifo") + "\". No such device or address\n"},
+    };
+    for (const auto &c : cases) {
+        // In a child with an alarm set: an output that waits for a reader
+        // fails the test instead of holding it.
+        const std::string result = runInChild([] { return ::alarm(10) == 0; }, [&] {
+            const CliRun run = runCli({"-q", dir.path("latest.txt"), dir.path("previous.txt"), "-o", dir.path(c.output)});
+            return std::to_string(run.code) + " " + run.err;
+        });
+        EXPECT_EQ(result, c.result) << c.output;
+    }
+    EXPECT_EQ(readBytes(dir.path("made.txt")), "a?id=1\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("loop.txt")));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path("fifo")));
+    EXPECT_EQ(folderEntries(dir.path()),
+              (Names{"fifo", "latest.txt", "link.txt", "loop.txt", "made.txt", "previous.txt"}));
+}
+
+TEST(Newaddr, OutputIntoAFolderThatRefusesNewFilesGoesIntoAWritableFile)
+{
+    TempDir dir;
+    writeBytes(dir.path("latest.txt"), "a?id=1\r\nb?id=2\r\n");
+    writeBytes(dir.path("previous.txt"), "b?id=2\r\n");
+    const std::string locked = dir.path("locked");
+    ::mkdir(locked.c_str(), 0755);
+    writeBytes(locked + "/new.txt", "an old result, longer than the new one");
+    ::chmod((locked + "/new.txt").c_str(), 0666);
+    ::chmod(locked.c_str(), 0555);
+    const std::string result = asOrdinaryUser([&] {
+        const CliRun run = runCli({"-q", dir.path("latest.txt"), dir.path("previous.txt"), "-o", locked + "/new.txt"});
+        return std::to_string(run.code) + " " + run.err;
+    });
+    if (result == "setup failed")
+        GTEST_SKIP() << "cannot become an ordinary user to lose the right to write";
+    EXPECT_EQ(result, "0 ");
+    EXPECT_EQ(readBytes(locked + "/new.txt"), "a?id=1\r\n");
+    EXPECT_EQ(folderEntries(locked), Names{"new.txt"});
+}
+
+// What the files `pid` holds open under `folder` are called.
+Names openFilesIn(pid_t pid, const std::string &folder)
+{
+    Names names;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(fds, ec)) {
+        const std::string to = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && to.rfind(folder + "/", 0) == 0)
+            names.push_back(to.substr(folder.size() + 1));
+    }
+    return names;
+}
+
+TEST(Newaddr, AnOutputCutShortLeavesNothingBehind)
+{
+    // The real program, its latest file read from a pipe, is ended while it
+    // writes: by Ctrl+C, kill, a hang-up, or a kill nothing can catch.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        TempDir dir;
+        writeBytes(dir.path("previous.txt"), "p?id=1\r\n");
+        writeBytes(dir.path("new.txt"), "old result");
+        int input[2];
+        ASSERT_EQ(::pipe(input), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test
+            ::dup2(input[0], 0);
+            ::close(input[0]);
+            ::close(input[1]);
+            ::execl(NEWADDR_EXE, NEWADDR_EXE, "-q", "-", dir.path("previous.txt").c_str(), "-o",
+                    dir.path("new.txt").c_str(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        // Less than a pipe holds, so that writing it never waits.
+        std::string lines;
+        for (int i = 0; i < 2000; ++i)
+            lines += "a?id=" + std::to_string(i) + "\r\n";
+        ASSERT_EQ(::write(input[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        // Writing the output once it holds a file open beside it; the pipe stays
+        // open, so it waits for more.
+        Names held;
+        for (int i = 0; i < 1000 && held.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            held = openFilesIn(pid, dir.path());
+        }
+        EXPECT_EQ(held.size(), 1u) << signal;
+        ::kill(pid, signal);
+        EXPECT_EQ(signalThatEnded(pid), signal);
+        ::close(input[1]);
+        EXPECT_EQ(folderEntries(dir.path()), (Names{"new.txt", "previous.txt"})) << signal;
+        EXPECT_EQ(readBytes(dir.path("new.txt")), "old result") << signal;
+    }
 }
 
 } // namespace
