@@ -7,6 +7,7 @@
 #include "window/paneeditmenu.h"
 #include "window/scintilladirect.h"
 
+#include "core/codepage.h"
 #include "platform/codepage.h"
 
 #include <QAccessible>
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QStringConverter>
 
 #include <algorithm>
 #include <atomic>
@@ -63,11 +63,36 @@ std::size_t roomForPaste(QStringView text, bool utf8)
     return bytes;
 }
 
+// The code page the panes show, found on first use; set by tests.
+std::atomic<unsigned> g_codePage{0};
+
+// The editor's conversions of a double-byte page: the system's own, under
+// the page the key scan uses, not Qt's system codec, which follows the system
+// locale where the user's formats may name another.
+QString decodeForEditor(const char *bytes, int length, int page)
+{
+    return QString::fromStdU16String(
+        platform::decodeCodePage(std::string_view(bytes, static_cast<std::size_t>(length)), static_cast<unsigned>(page)));
+}
+
+QByteArray encodeForEditor(const QString &text, int page)
+{
+    const std::string bytes = platform::encodeCodePage(
+        std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), static_cast<std::size_t>(text.size())),
+        static_cast<unsigned>(page));
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
 } // namespace
 
 ListPane::ListPane(QWidget *parent) : QsciScintilla(parent)
 {
     installPaneAccessibleOnce();
+    static const bool converting = [] {
+        QsciScintillaBase::setCodePageConversions(decodeForEditor, encodeForEditor);
+        return true;
+    }();
+    (void)converting;
     configure();
 }
 
@@ -138,24 +163,26 @@ void ListPane::applyReadOnly()
 
 unsigned ListPane::codePage()
 {
-    // Scintilla knows these double-byte pages; the panes' builds for Windows
-    // show them through the system's codec.
-    static const unsigned page = [] {
-        switch (const unsigned system = platform::ansiCodePage()) {
-        case 932: case 936: case 949: case 950: case 1361:
-            return system;
-        default:
-            return static_cast<unsigned>(SC_CP_UTF8);
-        }
-    }();
+    // Scintilla knows these double-byte pages; any other is shown as UTF-8.
+    unsigned page = g_codePage.load(std::memory_order_relaxed);
+    if (page == 0) {
+        const CodePage system{platform::ansiCodePage()};
+        page = system.isDoubleByte() ? system.number : static_cast<unsigned>(SC_CP_UTF8);
+        g_codePage.store(page, std::memory_order_relaxed);
+    }
     return page;
+}
+
+void ListPane::setCodePage(unsigned page)
+{
+    g_codePage.store(CodePage{page}.isDoubleByte() ? page : static_cast<unsigned>(SC_CP_UTF8));
 }
 
 QByteArray ListPane::bytesOf(QStringView text)
 {
     if (codePage() == SC_CP_UTF8)
         return text.toUtf8();
-    return QStringEncoder(QStringConverter::System).encode(text);
+    return encodeForEditor(text.toString(), static_cast<int>(codePage()));
 }
 
 void ListPane::applyDocumentSettings()

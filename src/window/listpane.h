@@ -73,6 +73,9 @@ public:
     // text into: the system's where it is a double-byte one (GBK on a
     // Chinese Windows), UTF-8 everywhere else. Scintilla's numbering.
     static unsigned codePage();
+    // Shows panes made from now on in the double-byte code page `page`, or in
+    // UTF-8 for any other: for tests, which try a double-byte pane anywhere.
+    static void setCodePage(unsigned page);
     // `text` as the pane's bytes, in codePage(). Safe on any thread.
     static QByteArray bytesOf(QStringView text);
 

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -592,6 +593,37 @@ TEST(ListPane, EditMenuOffersWhatTheStateAllows)
     pane.clear();
     openMenu();
     EXPECT_EQ(enabled, QStringList());
+}
+
+// A pane in a double-byte code page, as on a Chinese, Japanese or Korean
+// Windows: what is typed, pasted and shown goes through the system's
+// conversion under the program's one code page, not Qt's system codec (UTF-8
+// here, the system locale's page on Windows).
+TEST(ListPane, ADoubleBytePaneConvertsThroughTheProgramsConverter)
+{
+    struct Page {
+        unsigned number;
+        std::string typed; // 中文 typed
+        std::string pasted; // 可 and a rune no page has, pasted
+    };
+    const Page pages[] = {{936, "\xD6\xD0\xCE\xC4", "\xBF\xC9?"}, {950, "\xA4\xA4\xA4\xE5", "\xA5\x69?"}};
+    for (const Page &page : pages) {
+        ListPane::setCodePage(page.number);
+        ListPane pane;
+        pane.show();
+        QInputMethodEvent typed; // as an input method hands Chinese over
+        typed.setCommitString(QStringLiteral("中文"));
+        QApplication::sendEvent(&pane, &typed);
+        QApplication::clipboard()->setText(QStringLiteral("可ᚠ"));
+        pane.paste();
+        EXPECT_EQ(pane.wholeText(), page.typed + page.pasted) << page.number;
+        EXPECT_EQ(pane.text(), QStringLiteral("中文可?")) << page.number;
+        EXPECT_EQ(ListPane::bytesOf(u"中文"), QByteArray::fromStdString(page.typed)) << page.number;
+        pane.SendScintilla(QsciScintillaBase::SCI_SELECTALL);
+        pane.copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("中文可?")) << page.number;
+    }
+    ListPane::setCodePage(65001);
 }
 
 TEST(ListPaneDrop, TakesTheLocalFilesInTheirOrderAsACopyAndInsertsNothing)
