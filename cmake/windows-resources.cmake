@@ -1,4 +1,4 @@
-# The window program's Windows resources, its icon and version record, as an
+# The programs' Windows resources, their icon and version record, as an
 # object library (project1_resources) compiled with windres. Needs no Qt, so
 # that the record can be checked in any Windows build.
 enable_language(RC)

@@ -119,7 +119,13 @@ AppServices::BoxAnswer AppServices::messageBox(const QString &text, const QStrin
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 
-    std::unique_ptr<QMessageBox> box = yesNo ? std::make_unique<YesNoBox>() : std::make_unique<QMessageBox>();
+    // Owned by the active window, so that the box stays over it: a box without
+    // an owner can fall behind the window on Windows, which then looks hung.
+    // Still modal to the whole program, as the window's other panes and boxes
+    // must wait too.
+    QWidget *owner = QApplication::activeWindow();
+    std::unique_ptr<QMessageBox> box =
+        yesNo ? std::make_unique<YesNoBox>(owner) : std::make_unique<QMessageBox>(owner);
     box->setIcon(iconFor(kind));
     box->setWindowTitle(caption);
     box->setTextFormat(Qt::PlainText);
@@ -137,7 +143,13 @@ AppServices::BoxAnswer AppServices::messageBox(const QString &text, const QStrin
 
     ActiveWindowKeeper keeper;
     CursorPause pause;
+    // The owner may be destroyed while the box waits, and the box with it.
+    QPointer<QMessageBox> alive(box.get());
     box->exec();
+    if (!alive) {
+        (void)box.release();
+        return defaultAnswer(kind);
+    }
     if (yesNo && box->clickedButton() == box->button(QMessageBox::No))
         return BoxAnswer::No;
     return defaultAnswer(kind);

@@ -24,7 +24,8 @@ public:
 
     virtual ~AppServices() = default;
 
-    // Shows a parentless, application-modal box and returns the button that
+    // Shows an application-modal box, owned by the active window if there is
+    // one so that it stays over that window, and returns the button that
     // closed it: Ok for Information and Error, Yes or No for Question. CR LF
     // in `text` starts a new line. In the Yes/No box Yes is the default and Esc
     // does nothing. Afterwards the window that was active is active again and

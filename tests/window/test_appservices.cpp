@@ -102,7 +102,8 @@ struct BoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString text;
     QString caption;
-    bool parentless = false;
+    QWidget *parent = nullptr;
+    bool isWindow = false;
     Qt::WindowModality modality = Qt::NonModal;
     bool openAfterEscape = false;
 };
@@ -114,7 +115,8 @@ Answer showAndPress(Kind kind, std::vector<int> keys, BoxSeen &seen, const QStri
         seen.icon = box.icon();
         seen.text = box.text();
         seen.caption = box.windowTitle();
-        seen.parentless = box.parentWidget() == nullptr;
+        seen.parent = box.parentWidget();
+        seen.isWindow = box.isWindow();
         seen.modality = box.windowModality();
         for (std::size_t i = 0; i < keys.size(); ++i) {
             QTest::keyClick(&box, static_cast<Qt::Key>(keys[i]));
@@ -136,10 +138,29 @@ TEST(RealMessageBox, OkBoxesCloseWithEnterOrEscapeAndAnswerOk)
             EXPECT_EQ(seen.icon, kind == Kind::Information ? QMessageBox::Information : QMessageBox::Critical);
             EXPECT_EQ(seen.text, "a\nb");
             EXPECT_EQ(seen.caption, QStringLiteral("提示"));
-            EXPECT_TRUE(seen.parentless);
+            // No window is active here, so the box has no owner.
+            EXPECT_EQ(seen.parent, nullptr);
             EXPECT_EQ(seen.modality, Qt::ApplicationModal);
         }
     }
+}
+
+// The window that owns a box may be destroyed while the box waits, and the
+// box with it; the call then ends with the default answer.
+TEST(RealMessageBox, EndsWithTheDefaultAnswerWhenItsWindowIsDestroyed)
+{
+    auto *window = new QWidget;
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    bool shown = false;
+    whenModalShows<QMessageBox>([&](QMessageBox &) {
+        shown = true;
+        delete window;
+    });
+    AppServices services;
+    EXPECT_EQ(services.messageBox(QStringLiteral("覆盖?"), QStringLiteral("提示"), Kind::Question), Answer::Yes);
+    EXPECT_TRUE(shown);
 }
 
 // A title bar cuts a caption wider than the box leaves it: an error box of
@@ -179,7 +200,7 @@ TEST(RealMessageBox, YesNoBoxIgnoresEscapeAndDefaultsToYes)
     EXPECT_EQ(answer, Answer::No);
 }
 
-TEST(RealMessageBox, ActiveWindowAndFocusComeBack)
+TEST(RealMessageBox, StaysOverTheActiveWindowAndGivesItBackItsFocus)
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -195,6 +216,12 @@ TEST(RealMessageBox, ActiveWindowAndFocusComeBack)
     BoxSeen seen;
     showAndPress(Kind::Information, {Qt::Key_Return}, seen);
     ASSERT_TRUE(seen.shown);
+    // Owned by the active window, so that it stays over it (an ownerless box
+    // could fall behind it on Windows), yet a window of its own and modal to
+    // the whole program.
+    EXPECT_EQ(seen.parent, &window);
+    EXPECT_TRUE(seen.isWindow);
+    EXPECT_EQ(seen.modality, Qt::ApplicationModal);
     QTest::qWait(0);
     EXPECT_EQ(QApplication::activeWindow(), &window);
     EXPECT_EQ(QApplication::focusWidget(), second);
