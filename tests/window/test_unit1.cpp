@@ -359,24 +359,36 @@ void selectStream(ListPane &pane)
     pane.SendScintilla(QsciScintillaBase::SCI_SETSEL, 4, 9); // "cd\r\ne"
 }
 
+// Counts the long commands that start while it lives.
+struct RunCounter {
+    explicit RunCounter(ScriptedServices &s) : services(s), lock(s.onRunChanged)
+    {
+        services.onRunChanged = [this](bool running) {
+            runs += running ? 1 : 0;
+            lock(running);
+        };
+    }
+    ~RunCounter() { services.onRunChanged = lock; }
+    RunCounter(const RunCounter &) = delete;
+    RunCounter &operator=(const RunCounter &) = delete;
+
+    ScriptedServices &services;
+    std::function<void(bool)> lock;
+    int runs = 0;
+};
+
 Pasted pasteInto(ScriptedServices &services, const QString &clip, std::size_t largeFrom,
                  const Selecting &select = selectStream)
 {
     services.pacing.largePasteBytes = largeFrom;
     TForm1 window(services);
-    int runs = 0;
-    const auto lock = services.onRunChanged;
-    services.onRunChanged = [&](bool running) {
-        runs += running ? 1 : 0;
-        lock(running);
-    };
+    const RunCounter counter(services);
     window.mmo2->append("ab\r\ncd\r\nef");
     select(*window.mmo2);
     QApplication::clipboard()->setText(clip);
     QTest::keyClick(window.mmo2, Qt::Key_V, Qt::ControlModifier);
-    services.onRunChanged = lock;
     return {window.mmo2->wholeText(), window.mmo2->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
-            window.mmo2->isUndoAvailable(), runs == 1};
+            window.mmo2->isUndoAvailable(), counter.runs == 1};
 }
 
 // A large paste runs as a long command and builds the text aside, yet gives
@@ -450,12 +462,7 @@ TEST_F(Window, ADroppedTextAndTheMiddleButtonsPasteTakeTheLargePastesWay)
         services.pacing.progressDelay = std::chrono::milliseconds(0);
         TForm1 window(services);
         window.show();
-        int runs = 0;
-        const auto lock = services.onRunChanged;
-        services.onRunChanged = [&](bool running) {
-            runs += running ? 1 : 0;
-            lock(running);
-        };
+        const RunCounter counter(services);
         window.mmo2->append("ab\r\ncd\r\nef");
         const QPoint at(window.mmo2->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, 5L),
                         window.mmo2->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, 5L) + 2);
@@ -466,9 +473,8 @@ TEST_F(Window, ADroppedTextAndTheMiddleButtonsPasteTakeTheLargePastesWay)
             EXPECT_TRUE(dragAndDrop(window.mmo2->viewport(), *dragData({}, clip), Qt::CopyAction, at).dropped);
         }
         QApplication::processEvents();
-        services.onRunChanged = lock;
         return Inserted{window.mmo2->wholeText(), window.mmo2->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
-                        runs == 1};
+                        counter.runs == 1};
     };
     for (bool middleButton : {false, true}) {
         if (middleButton && !QApplication::clipboard()->supportsSelection()) {
