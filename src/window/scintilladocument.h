@@ -1,15 +1,13 @@
 #pragma once
 // Scintilla documents built away from any view, on another thread: Scintilla's
 // loader interface, which QScintilla uses but does not install, and what owns
-// and makes its loaders. This file is the only place that knows that interface.
-//
-// The declaration below was read from the Scintilla inside QScintilla
-// kScintillaCheckedAgainst; its name and the order of its methods must stay the
-// library's. With another QScintilla the pane could call the wrong method; the
-// window tests make their panes' buffers this way and would fail, and the test
-// of this file names the version it was checked against.
+// and makes its loaders. This file is the only place that knows that interface;
+// it takes it from ILoader.h of the Scintilla we build (cmake/qscintilla), so
+// that a pane can never call another version's methods.
 
 #include "window/scintilladirect.h"
+
+#include <ILoader.h>
 
 #include <cstddef>
 #include <functional>
@@ -18,19 +16,6 @@
 #include <thread>
 
 class QsciScintillaBase;
-
-// The QScintilla release whose Scintilla the loader interface was read from.
-inline constexpr char kScintillaCheckedAgainst[] = "2.13.3";
-
-// Scintilla's interface for building a document in pieces away from a view.
-// Outside an unnamed namespace, so that the compiler cannot take it for the
-// only class of its kind and call its pure methods outright.
-class ILoader {
-public:
-    virtual int Release() = 0;
-    virtual int AddData(const char *data, std::ptrdiff_t length) = 0;
-    virtual void *ConvertToDocument() = 0;
-};
 
 // The owner of one loader, and so of its buffer, from the moment it is made:
 // released when the owner goes, on any path, unless it became a document.

@@ -2,22 +2,11 @@
 
 #include "window/listpane.h"
 
-#include <Qsci/qsciglobal.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-// Fails when QScintilla changes: its Scintilla's loader interface must then be
-// read again; the header says what depends on it.
-TEST(ScintillaDocument, TheLoaderInterfaceIsTheOneOfTheQScintillaItWasReadFrom)
-{
-    EXPECT_STREQ(QSCINTILLA_VERSION_STR, kScintillaCheckedAgainst)
-        << "the loader interface was read from QScintilla " << kScintillaCheckedAgainst
-        << ": see src/window/scintilladocument.h";
-}
 
 // A loader made away from the window holds its text, grows as pieces come,
 // and its document shows the bytes in a pane.
