@@ -44,10 +44,18 @@ private:
 };
 
 // Makes loaders, which Scintilla hands out only through an editor. The editor
-// is a hidden widget of its own, made and destroyed on the window's thread;
-// the thread that makes a loader reaches it only through Scintilla's direct
-// function, never as a Qt widget, and for a message that touches nothing but
-// the new document and the editor's error status. One thread at a time.
+// is a hidden widget of its own, made and destroyed on the window's thread and
+// shown nowhere, so no event reaches it. Who runs what:
+// - `make` runs on a worker while the window's thread waits for it (runAside),
+//   through Scintilla's direct function, never as a Qt widget: SCI_SETSTATUS
+//   writes the editor's error status, which nothing else reads, and
+//   SCI_CREATELOADER touches nothing but the new document (loader.patch in
+//   cmake/qscintilla takes out its one write to the editor);
+// - `ready` runs on the window's thread alone;
+// - `indexCharacters` shows the document on the window's thread, then one
+//   message on a worker touches that document alone while the window's thread
+//   handles events, none of which reach this editor.
+// One call at a time; the loader's `add` may then run on any one thread.
 class DocumentMaker {
 public:
     DocumentMaker();
@@ -83,10 +91,13 @@ private:
 
 // Frees the documents an editor no longer shows, on a thread of its own: a
 // document that held millions of lines takes tens of milliseconds to free,
-// in time that grows with its text. It reaches the editor only through
-// Scintilla's direct function, for the one message that touches nothing but
-// the document it frees. One document at a time: the next waits for the one
-// before, and so does the destructor.
+// in time that grows with its text. That thread sends SCI_RELEASEDOCUMENT
+// through Scintilla's direct function of the editor, while the window's thread
+// goes on using the editor: the message reads nothing of the editor but
+// whether it records a macro (it never does here) and changes nothing but the
+// document, whose last reference it drops and which no editor watches any
+// more. One document at a time: the next waits for the one before, and so
+// does the destructor.
 class DocumentDisposer {
 public:
     // Frees through `editor`, which must outlive this object.
