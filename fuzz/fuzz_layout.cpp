@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -75,6 +76,27 @@ std::string describe(const char *what, long position, long got, long expected)
            std::to_string(expected);
 }
 
+// Whether the editor's whole-line layout can stand as the reference for a
+// text: it cuts a run of over 300 bytes into segments of at most 100, after a
+// space or before another ASCII character below 'A' where there is one, and
+// anywhere between characters where there is none, which may cut a cluster
+// (a letter from its combining marks) and so measure it wider than it is.
+// The pieces are cut before ASCII, which no cluster goes on into.
+bool wholeLayoutCutsNoCluster(std::string_view text)
+{
+    std::size_t sinceBelowA = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        sinceBelowA = c < 'A' ? 0 : sinceBelowA + 1;
+        if (sinceBelowA >= 90)
+            return false;
+        // A space followed by a combining mark is one cluster, cut after the space.
+        if ((c == ' ' || c == '\t') && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 // Reads x at positions spread over the text, starting where `from` says and
 // wrapping round, as a view would fill pieces in any order; clicks then find
 // each character again. With line ends shown the editor lays each line out
@@ -98,11 +120,17 @@ void checkAgainstWholeLayout(Input &in)
         inPieces.push_back(send(Sci::SCI_POINTXFROMPOSITION, 0, p));
 
     // A click on the middle of a character at least 3 pixels wide finds it.
+    // Not on a double-byte lead byte whose second byte is a control
+    // character: the editor steps over both as one character but draws the
+    // second as a box of its own, and a click on that box goes past both.
+    const std::string_view text = thePane()->textView();
     for (std::size_t i = 0; i < at.size(); ++i) {
         const long p = at[i];
         const long next = send(Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(p));
         if (next == p || send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(p)) !=
                              send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(next)))
+            continue;
+        if (next - p == 2 && static_cast<unsigned char>(text[p + 1]) < 0x20)
             continue;
         const long x = inPieces[i];
         const long nextX = send(Sci::SCI_POINTXFROMPOSITION, 0, next);
@@ -114,6 +142,8 @@ void checkAgainstWholeLayout(Input &in)
             fuzzcheck::fail("a click on a character", describe("click", p, hit, p), "the character clicked");
     }
 
+    if (!wholeLayoutCutsNoCluster(text))
+        return;
     send(Sci::SCI_SETVIEWEOL, 1);
     for (std::size_t i = 0; i < at.size(); ++i) {
         const long whole = send(Sci::SCI_POINTXFROMPOSITION, 0, at[i]);
@@ -129,7 +159,10 @@ void checkAgainstWholeLayout(Input &in)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
+    // Never destroyed: libFuzzer ends the process with exit(), and Qt must not
+    // be taken down under the pane it still shows.
+    static QApplication *app = new QApplication(*argc, *argv);
+    (void)app;
     thePane();
     return 0;
 }
@@ -151,8 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (unsigned i = 0; text.size() < length; ++i) {
         text += fragment;
         // Runs of plain ASCII between, of lengths the input cannot line up
-        // with a piece's end on purpose.
-        text.append(i % 7 * 13 % 29, static_cast<char>('a' + i % 26));
+        // with a piece's end on purpose, each after a space.
+        text += ' ';
+        text.append(1 + i % 7 * 13 % 29, static_cast<char>('a' + i % 26));
     }
     pane.append(text);
     pane.repaint();
