@@ -3,6 +3,8 @@
 // default display of errors, file dialogs, processing pending events and the
 // application title. Every method is virtual so that tests can script them.
 
+#include "window/dialogfolders.h"
+
 #include <QString>
 
 #include <chrono>
@@ -72,6 +74,9 @@ public:
     // Called with true as a long command starts and with false once it has
     // ended by any path, so that the window can lock itself meanwhile; may be empty.
     std::function<void(bool running)> onRunChanged;
+
+    // Where the file dialogs open, remembered for this run.
+    DialogFolders dialogFolders;
 
     // The long command running now, or nullptr; set by RunProgress.
     RunProgress *activeRun = nullptr;

@@ -78,7 +78,8 @@ public:
 };
 
 // Shows a file dialog for one name, which need not exist, and returns it as a
-// full path, or nothing when the user cancels. The dialog is gone on return.
+// full path, or nothing when the user cancels. The dialog opens where one of
+// its mode was last used. The dialog is gone on return.
 std::optional<QString> chooseName(AppServices &services, QFileDialog::AcceptMode mode, const QStringList &filters)
 {
     KindIconProvider icons; // outlives the dialog
@@ -94,9 +95,12 @@ std::optional<QString> chooseName(AppServices &services, QFileDialog::AcceptMode
     dialog.setNameFilters(filters);
     if (mode == QFileDialog::AcceptSave)
         keepTypedNameWhenFilterChanges(dialog);
+    dialog.setDirectory(services.dialogFolders.startFolder(mode));
     if (!services.execFileDialog(dialog))
         return std::nullopt;
-    return dialog.selectedFiles().value(0);
+    const QString name = dialog.selectedFiles().value(0);
+    services.dialogFolders.used(mode, name);
+    return name;
 }
 
 // Names are UTF-8 inside the program on every system, as the file layer

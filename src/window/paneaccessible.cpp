@@ -1,5 +1,6 @@
 #include "window/paneaccessible.h"
 
+#include "platform/codepage.h"
 #include "window/listpane.h"
 #include "window/qtaccessibilitybridge.h"
 
@@ -7,9 +8,9 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QLabel>
-#include <QStringConverter>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -52,13 +53,15 @@ int validUtf8Length(const unsigned char *bytes, long available)
     return length;
 }
 
-// The pane's bytes as text, one character for each character Scintilla
-// counts: a byte that is not valid UTF-8 reads as U+FFFD. Runs of valid text
-// are decoded whole.
-QString decoded(const char *data, long size)
+// The bytes of a pane in code page `page` as text. In UTF-8, one character
+// for each character Scintilla counts: a byte that is not valid UTF-8 reads
+// as U+FFFD, and runs of valid text are decoded whole. A double-byte page's
+// text is the system's conversion, as the pane shows it.
+QString decoded(const char *data, long size, long page)
 {
-    if (ListPane::codePage() != Sci::SC_CP_UTF8)
-        return QStringDecoder(QStringConverter::System).decode(QByteArrayView(data, static_cast<qsizetype>(size)));
+    if (page != Sci::SC_CP_UTF8)
+        return QString::fromStdU16String(
+            platform::decodeCodePage(std::string_view(data, static_cast<std::size_t>(size)), static_cast<unsigned>(page)));
     QString text;
     text.reserve(static_cast<qsizetype>(size));
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
@@ -83,7 +86,7 @@ QString textOfRange(const ListPane &pane, long from, long to)
         return QString();
     QByteArray bytes(static_cast<qsizetype>(to - from) + 1, Qt::Uninitialized); // and the editor's NUL
     pane.SendScintilla(Sci::SCI_GETTEXTRANGE, from, to, bytes.data());
-    return decoded(bytes.constData(), to - from);
+    return decoded(bytes.constData(), to - from, send(pane, Sci::SCI_GETCODEPAGE));
 }
 
 // Characters within one line are counted a block at a time: a block of ASCII
@@ -149,14 +152,213 @@ long positionAfter(const ListPane &pane, long from, long characters, long end)
     return send(pane, Sci::SCI_POSITIONRELATIVE, static_cast<unsigned long>(from), characters);
 }
 
-// Offsets (characters) and positions (bytes) of a pane, through the line
-// index: a line's first offset, then the characters within the line.
+long lineStartPosition(const ListPane &pane, long line)
+{
+    return send(pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+}
+
+// The characters before each line of a pane in a double-byte code page, for
+// which the editor keeps no character index. The lines are taken in blocks of
+// about kIndexBlockLines, each with its number of lines and, once asked for,
+// its characters; an edit makes only the block where it happens count its
+// lines and characters again, so that an offset costs a pass over the blocks'
+// counts and the characters of one block, never a walk from the start of the
+// text. It is told of each edit before it happens, as the pane's events are,
+// and settles it once the document's length shows it done; another document,
+// or a line count that does not add up, starts it afresh.
+class DbcsLineIndex : public QObject {
+public:
+    static constexpr char kName[] = "paneDbcsLineIndex";
+    static constexpr long kIndexBlockLines = 128;
+
+    explicit DbcsLineIndex(const ListPane &pane, QObject *owner = nullptr) : QObject(owner), m_pane(pane)
+    {
+        setObjectName(QLatin1String(kName));
+    }
+
+    // The pane's own, or nullptr.
+    static DbcsLineIndex *of(const ListPane &pane)
+    {
+        return static_cast<DbcsLineIndex *>(pane.findChild<QObject *>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
+    }
+
+    // The characters before `line`.
+    long lineStart(long line)
+    {
+        settle();
+        long first = 0;
+        long characters = 0;
+        for (Block &block : m_blocks) {
+            if (line < first + block.lines)
+                break;
+            characters += charactersOf(block, first);
+            first += block.lines;
+        }
+        return characters + charactersBetween(m_pane, lineStartPosition(m_pane, first), lineStartPosition(m_pane, line));
+    }
+
+    // The line that holds character `offset`: the last one for an offset past the end.
+    long lineOf(long offset)
+    {
+        settle();
+        long first = 0;
+        long characters = 0;
+        std::size_t i = 0;
+        for (; i + 1 < m_blocks.size(); ++i) {
+            const long inBlock = charactersOf(m_blocks[i], first);
+            if (offset < characters + inBlock)
+                break;
+            characters += inBlock;
+            first += m_blocks[i].lines;
+        }
+        // The last line of the block that starts at most `offset` characters in.
+        const long from = lineStartPosition(m_pane, first);
+        long low = first;
+        long high = first + m_blocks[i].lines - 1;
+        while (low < high) {
+            const long middle = low + (high - low + 1) / 2;
+            if (characters + charactersBetween(m_pane, from, lineStartPosition(m_pane, middle)) <= offset)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        return low;
+    }
+
+    // Told before the editor inserts at `position` or deletes `length` bytes there.
+    void beforeInsert(long position) { expectEdit(position, 0); }
+    void beforeDelete(long position, long length) { expectEdit(position, length); }
+
+private:
+    struct Block {
+        long lines;
+        long characters; // -1 until counted
+    };
+
+    long charactersOf(Block &block, long first) const
+    {
+        if (block.characters < 0)
+            block.characters =
+                charactersBetween(m_pane, lineStartPosition(m_pane, first), lineStartPosition(m_pane, first + block.lines));
+        return block.characters;
+    }
+
+    long lineCount() const { return send(m_pane, Sci::SCI_GETLINECOUNT); }
+
+    long total() const
+    {
+        long lines = 0;
+        for (const Block &block : m_blocks)
+            lines += block.lines;
+        return lines;
+    }
+
+    void rebuild()
+    {
+        m_document = reinterpret_cast<void *>(send(m_pane, Sci::SCI_GETDOCPOINTER));
+        m_blocks.clear();
+        for (long lines = lineCount(); lines > 0; lines -= kIndexBlockLines)
+            m_blocks.push_back({std::min(lines, kIndexBlockLines), -1});
+        m_edit = Edit();
+    }
+
+    void expectEdit(long position, long length)
+    {
+        settle();
+        const long first = send(m_pane, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+        const long last = send(m_pane, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position + length));
+        m_edit = {true, send(m_pane, Sci::SCI_GETLENGTH), first, last};
+    }
+
+    // Brings the blocks up to the document: an edit that has happened since
+    // it was told changes the block of its first line, which takes the
+    // lines it adds or keeps those of the blocks it removes lines from.
+    void settle()
+    {
+        if (reinterpret_cast<void *>(send(m_pane, Sci::SCI_GETDOCPOINTER)) != m_document || m_blocks.empty()) {
+            rebuild();
+            return;
+        }
+        if (m_edit.expected && send(m_pane, Sci::SCI_GETLENGTH) != m_edit.lengthBefore) {
+            const Edit edit = std::exchange(m_edit, Edit());
+            std::size_t at = 0;
+            long first = 0;
+            while (at + 1 < m_blocks.size() && edit.firstLine >= first + m_blocks[at].lines)
+                first += m_blocks[at++].lines;
+            // The lines after the first that a deletion takes, from the blocks that hold them.
+            long removed = edit.lastLine - edit.firstLine;
+            long blockFirst = first;
+            for (std::size_t i = at; removed > 0 && i < m_blocks.size(); ++i) {
+                const long from = std::max(edit.firstLine + 1, blockFirst);
+                const long to = std::min(edit.lastLine + 1, blockFirst + m_blocks[i].lines);
+                blockFirst += m_blocks[i].lines;
+                if (to > from) {
+                    m_blocks[i].lines -= to - from;
+                    m_blocks[i].characters = -1;
+                    removed -= to - from;
+                }
+            }
+            // What the edit adds, or the line ends it joins: a CR and an LF
+            // that come to stand together are one.
+            m_blocks[at].lines += lineCount() - total();
+            m_blocks[at].characters = -1;
+            split(at);
+            m_blocks.erase(std::remove_if(m_blocks.begin(), m_blocks.end(), [](const Block &b) { return b.lines <= 0; }),
+                           m_blocks.end());
+        }
+        if (m_blocks.empty() || total() != lineCount())
+            rebuild();
+    }
+
+    // A block grown past twice the size, by a paste of many lines, in blocks of the size.
+    void split(std::size_t at)
+    {
+        const long lines = m_blocks[at].lines;
+        if (lines <= 2 * kIndexBlockLines)
+            return;
+        std::vector<Block> pieces;
+        for (long left = lines; left > 0; left -= kIndexBlockLines)
+            pieces.push_back({std::min(left, kIndexBlockLines), -1});
+        m_blocks.erase(m_blocks.begin() + static_cast<std::ptrdiff_t>(at));
+        m_blocks.insert(m_blocks.begin() + static_cast<std::ptrdiff_t>(at), pieces.begin(), pieces.end());
+    }
+
+    struct Edit {
+        bool expected = false;
+        long lengthBefore = 0;
+        long firstLine = 0;
+        long lastLine = 0;
+    };
+
+    const ListPane &m_pane;
+    void *m_document = nullptr;
+    std::vector<Block> m_blocks;
+    Edit m_edit;
+};
+
+bool countsUtf8(const ListPane &pane)
+{
+    return send(pane, Sci::SCI_GETCODEPAGE) == Sci::SC_CP_UTF8;
+}
+
+// Offsets (characters) and positions (bytes) of a pane, through a line
+// index: a line's first offset, then the characters within the line. The
+// editor keeps the index of a UTF-8 pane; a pane in a double-byte code page
+// has the pane's own DbcsLineIndex while an assistive technology is active,
+// and otherwise one made for the question, which counts from the start.
 class Offsets {
 public:
     explicit Offsets(const ListPane &pane) : m_pane(pane)
     {
-        if ((send(pane, Sci::SCI_GETLINECHARACTERINDEX) & kUtf32) == 0)
+        if (!countsUtf8(pane)) {
+            m_dbcs = DbcsLineIndex::of(pane);
+            if (!m_dbcs) {
+                m_own = std::make_unique<DbcsLineIndex>(pane);
+                m_dbcs = m_own.get();
+            }
+        } else if ((send(pane, Sci::SCI_GETLINECHARACTERINDEX) & kUtf32) == 0) {
             const_cast<ListPane &>(pane).SendScintilla(Sci::SCI_ALLOCATELINECHARACTERINDEX, kUtf32);
+        }
     }
 
     long length() const { return send(m_pane, Sci::SCI_GETLENGTH); }
@@ -165,9 +367,7 @@ public:
     long offsetOf(long position) const
     {
         const long line = send(m_pane, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
-        const long start = send(m_pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-        return send(m_pane, Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), kUtf32) +
-               charactersBetween(m_pane, start, position);
+        return lineOffset(line) + charactersBetween(m_pane, lineStartPosition(m_pane, line), position);
     }
 
     // -1, as the text interface allows, stands for the end.
@@ -175,16 +375,25 @@ public:
     {
         if (offset < 0)
             return length();
-        const long line = send(m_pane, Sci::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset), kUtf32);
-        const long start = send(m_pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-        const long within = offset - send(m_pane, Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), kUtf32);
-        const long end = send(m_pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+        const long line = m_dbcs ? m_dbcs->lineOf(offset)
+                                 : send(m_pane, Sci::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset), kUtf32);
+        const long start = lineStartPosition(m_pane, line);
+        const long within = offset - lineOffset(line);
+        const long end = lineStartPosition(m_pane, line + 1);
         const long position = positionAfter(m_pane, start, within, end < start ? length() : end);
         return within > 0 && position == 0 ? length() : position;
     }
 
 private:
+    long lineOffset(long line) const
+    {
+        return m_dbcs ? m_dbcs->lineStart(line)
+                      : send(m_pane, Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), kUtf32);
+    }
+
     const ListPane &m_pane;
+    DbcsLineIndex *m_dbcs = nullptr;
+    std::unique_ptr<DbcsLineIndex> m_own;
 };
 
 // The byte range of the unit of `boundary` that holds `position`. Lines take
@@ -399,13 +608,18 @@ private:
         reportInsertion(); // the one before is complete now
         const Offsets offsets(m_pane);
         const int offset = static_cast<int>(offsets.offsetOf(position));
+        DbcsLineIndex *dbcs = DbcsLineIndex::of(m_pane);
         if (type & Sci::SC_MOD_BEFOREINSERT) {
+            if (dbcs)
+                dbcs->beforeInsert(position);
             // The inserted text is not told before it is in.
             m_insertion = {position, length, offset};
             return;
         }
         QAccessibleTextRemoveEvent event(&m_pane, offset, editText(position, length));
         s_sink(&event);
+        if (dbcs)
+            dbcs->beforeDelete(position, length);
     }
 
     void reportInsertion()
@@ -467,8 +681,13 @@ public:
     void accessibilityActiveChanged(bool active) override
     {
         s_active = active;
-        if (!active)
+        if (!active) {
+            // Told of no edit from now on, they would go out of date.
+            for (QWidget *widget : QApplication::allWidgets())
+                if (auto *pane = qobject_cast<ListPane *>(widget))
+                    delete DbcsLineIndex::of(*pane);
             return;
+        }
         for (QWidget *widget : QApplication::allWidgets())
             if (auto *pane = qobject_cast<ListPane *>(widget))
                 readyPaneForAssistiveTechnology(*pane);
@@ -509,6 +728,8 @@ void readyPaneForAssistiveTechnology(ListPane &pane)
 {
     if (!s_active)
         return;
+    if (!countsUtf8(pane) && !DbcsLineIndex::of(pane))
+        new DbcsLineIndex(pane, &pane);
     const Offsets allocated(pane); // the line index of the pane's document
     (void)allocated;
     // Only the reports made before an edit: the editor answers the others by

@@ -3,8 +3,10 @@
 // selection and the text around an offset by character, word and line, and
 // editing, with the events a screen reader follows. Offsets count Unicode
 // characters (code points), as AT-SPI does; a byte that is not valid UTF-8 is
-// one character and reads as U+FFFD. They are worked out through Scintilla's
-// line character index, from the start of the line, never of the text, so
+// one character and reads as U+FFFD. In a pane of a double-byte code page they
+// count that page's characters, as the editor steps through them. They are
+// worked out through a line index, Scintilla's for UTF-8 and the pane's own
+// for a double-byte page, from the start of the line, never of the text, so
 // that a pane of millions of lines answers at once.
 
 class ListPane;

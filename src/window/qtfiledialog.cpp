@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QSettings>
+#include <QUrl>
 #include <QtGlobal>
 
 QLineEdit *nameFieldOf(const QFileDialog &dialog)
@@ -37,4 +39,10 @@ bool keepTypedNameWhenFilterChanges(QFileDialog &dialog)
         edit->setText(typed);
     });
     return true;
+}
+
+QString folderQtFileDialogRemembers()
+{
+    const QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+    return QUrl(settings.value(QStringLiteral("FileDialog/lastVisited")).toString()).toLocalFile();
 }

@@ -12,7 +12,11 @@
 //   "name.txt"); the program says so on standard error;
 // - the name field: scripted dialogs in the tests fall back to selectFile,
 //   which cuts a name in a folder that does not exist yet;
-// - the list of files: the tests of the real dialogs see no names.
+// - the list of files: the tests of the real dialogs see no names;
+// - the folder Qt keeps in its settings: the first dialog of a run opens in
+//   the user's documents instead of the folder last shown.
+
+#include <QString>
 
 class QComboBox;
 class QFileDialog;
@@ -33,3 +37,7 @@ QListView *fileListOf(const QFileDialog &dialog);
 // way and puts the typed name back. Returns false, changing nothing, when Qt's
 // handler or the widgets are not where they were.
 bool keepTypedNameWhenFilterChanges(QFileDialog &dialog);
+
+// The folder Qt's file dialog last showed, which it writes into its own
+// settings as a dialog closes and keeps between runs; empty when there is none.
+QString folderQtFileDialogRemembers();

@@ -57,7 +57,8 @@ void ScriptedServices::showError(const std::exception &e)
 bool ScriptedServices::execFileDialog(QFileDialog &dialog)
 {
     dialogs.push_back({dialog.acceptMode(), dialog.fileMode(), dialog.options(), dialog.nameFilters(),
-                       dialog.defaultSuffix(), QGuiApplication::overrideCursor() != nullptr});
+                       dialog.defaultSuffix(), dialog.directory().absolutePath(),
+                       QGuiApplication::overrideCursor() != nullptr});
     if (dialogAnswers.empty())
         return false;
     const std::optional<QString> answer = dialogAnswers.front();

@@ -34,6 +34,7 @@ public:
         QFileDialog::Options options;
         QStringList nameFilters;
         QString defaultSuffix;
+        QString folder; // where it opens
         bool busyCursor = false;
     };
 

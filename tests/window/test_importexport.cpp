@@ -19,12 +19,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QSettings>
 #include <QTest>
 #include <QTranslator>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -566,6 +569,85 @@ TEST_F(ImportExport, ImportExtractExportRoundTrip)
     ASSERT_TRUE(extractNewAddresses(latest, previous, result));
     exportAs(result, "result.txt");
     EXPECT_EQ(readBytes(dir.path("result.txt")), "k?id=1\r\nk?id=1\r\n\r\n\xff?id=2\r\nno key\r\nlast\r\n");
+}
+
+// Where the dialogs open, with the home folder and the folder Qt's dialog
+// keeps from an earlier run set by the test.
+class StartFolders : public ImportExport {
+protected:
+    StartFolders() : m_home(qgetenv("HOME"))
+    {
+        std::filesystem::create_directories(dir.path("home/Documents"));
+        qputenv("HOME", dir.path("home").c_str());
+        qtRemembers(dir.path("gone"));
+    }
+    ~StartFolders() override { qputenv("HOME", m_home); }
+
+    static void qtRemembers(const std::string &folder)
+    {
+        QSettings(QSettings::UserScope, QStringLiteral("QtProject"))
+            .setValue(QStringLiteral("FileDialog/lastVisited"), QUrl::fromLocalFile(qs(folder)).toString());
+    }
+
+    // Where the next dialog of `mode` opens; it is cancelled.
+    QString opensIn(QFileDialog::AcceptMode mode)
+    {
+        StringLineList pane("text");
+        services.dialogAnswers.clear();
+        if (mode == QFileDialog::AcceptOpen)
+            ImportTextFile(pane, services);
+        else
+            ExportTextFile(pane, services);
+        return services.dialogs.back().folder;
+    }
+
+private:
+    QByteArray m_home;
+};
+
+TEST_F(StartFolders, WithNothingRememberedTheDialogsOpenInTheDocumentsElseTheHomeFolder)
+{
+    EXPECT_EQ(opensIn(QFileDialog::AcceptOpen), qs(dir.path("home/Documents")));
+    // Qt keeps the folder its dialog showed, for the next run.
+    EXPECT_EQ(folderQtFileDialogRemembers(), qs(dir.path("home/Documents")));
+
+    std::filesystem::remove(dir.path("home/Documents"));
+    qtRemembers(dir.path("gone"));
+    EXPECT_EQ(opensIn(QFileDialog::AcceptSave), qs(dir.path("home")));
+
+    // What Qt kept from an earlier run comes first.
+    std::filesystem::create_directories(dir.path("earlier"));
+    qtRemembers(dir.path("earlier"));
+    EXPECT_EQ(opensIn(QFileDialog::AcceptOpen), qs(dir.path("earlier")));
+    EXPECT_TRUE(services.boxes.empty());
+}
+
+TEST_F(StartFolders, EachDialogOpensWhereItWasLastUsedElseWhereTheOtherWas)
+{
+    std::filesystem::create_directories(dir.path("in"));
+    writeBytes(dir.path("in/latest.txt"), "a\n");
+    StringLineList pane;
+    services.dialogAnswers = {qs(dir.path("in/latest.txt"))};
+    ImportTextFile(pane, services);
+    EXPECT_EQ(services.dialogs.back().folder, qs(dir.path("home/Documents")));
+    qtRemembers(dir.path("home"));
+    EXPECT_EQ(opensIn(QFileDialog::AcceptOpen), qs(dir.path("in")));
+    EXPECT_EQ(opensIn(QFileDialog::AcceptSave), qs(dir.path("in")));
+
+    // An export into folders it makes; a missing file chosen counts too.
+    services.dialogAnswers = {qs(dir.path("out/new/result"))};
+    ExportTextFile(pane, services);
+    services.dialogAnswers = {qs(dir.path("other/none.txt"))};
+    std::filesystem::create_directories(dir.path("other"));
+    ImportTextFile(pane, services);
+    EXPECT_EQ(opensIn(QFileDialog::AcceptSave), qs(dir.path("out/new")));
+    EXPECT_EQ(opensIn(QFileDialog::AcceptOpen), qs(dir.path("other")));
+    EXPECT_EQ(boxTexts(), (std::vector<QString>{kExported, kMissing}));
+    EXPECT_EQ(readBytes(dir.path("out/new/result.txt")), "a\r\n");
+
+    // A folder gone since: the other dialog's folder.
+    std::filesystem::remove_all(dir.path("other"));
+    EXPECT_EQ(opensIn(QFileDialog::AcceptOpen), qs(dir.path("out/new")));
 }
 
 // The real dialogs: the file dialog is shown and driven; message boxes stay

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -204,6 +205,82 @@ TEST(PaneAccessible, OffsetsCountCharactersAcrossTheBlocksOfALongLine)
         ++checked;
     }
     EXPECT_GT(checked, 300);
+}
+
+// In a double-byte code page, where the editor keeps no character index,
+// offsets still count the editor's characters from the start of the text,
+// over lines in many blocks of the pane's own index, and after edits that
+// add, join and take lines in the middle of it.
+TEST(PaneAccessible, OffsetsCountCharactersInADoubleByteCodePageThroughEdits)
+{
+    struct Page {
+        Page() { ListPane::setCodePage(936); }
+        ~Page() { ListPane::setCodePage(65001); }
+    } page;
+    ScreenReader reader;
+    ListPane pane;
+    ASSERT_EQ(pane.SendScintilla(Sci::SCI_GETCODEPAGE), 936);
+    // 中文 in GBK, ASCII, and a lead byte that stands alone before a byte no
+    // character can end with.
+    std::string lines;
+    for (int i = 0; i < 5000; ++i)
+        lines += std::string(static_cast<std::size_t>(i % 7), 'a') + (i % 3 == 0 ? "\xd6\xd0\xce\xc4" : i % 3 == 1 ? "\x81\x7f" : "") +
+                 "?id=" + std::to_string(i) + "\r\n";
+    pane.append(lines);
+    QAccessibleTextInterface *text = textOf(pane);
+    ASSERT_NE(text, nullptr);
+    const auto charactersTo = [&pane](long position) {
+        return static_cast<int>(pane.SendScintilla(Sci::SCI_COUNTCHARACTERS, 0UL, position));
+    };
+    // Every line's start near an edge of the index's blocks (of 128 lines) or every 97th line, and a
+    // character within it, both ways.
+    const auto offsetsMatch = [&](const char *after) {
+        const long length = pane.SendScintilla(Sci::SCI_GETLENGTH);
+        ASSERT_EQ(text->characterCount(), charactersTo(length)) << after;
+        const long count = pane.SendScintilla(Sci::SCI_GETLINECOUNT);
+        for (long line = 0; line < count; ++line) {
+            if (line % 97 != 0 && line % 128 > 2 && line % 128 < 126)
+                continue;
+            const long start = pane.SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
+            const long within = std::min(length, pane.SendScintilla(Sci::SCI_POSITIONRELATIVE, start, 3L));
+            for (const long position : {start, within}) {
+                const int offset = charactersTo(position);
+                text->setCursorPosition(offset);
+                ASSERT_EQ(pane.SendScintilla(Sci::SCI_GETCURRENTPOS), position) << after << ", line " << line;
+                ASSERT_EQ(text->cursorPosition(), offset) << after << ", line " << line;
+            }
+        }
+    };
+    offsetsMatch("the append");
+
+    const auto positionOfLine = [&pane](long line) { return pane.SendScintilla(Sci::SCI_POSITIONFROMLINE, line); };
+    const std::string typed = "\xd6\xd0";
+    pane.SendScintilla(Sci::SCI_INSERTTEXT, positionOfLine(10) + 2, typed.c_str());
+    offsetsMatch("a character typed");
+    pane.SendScintilla(Sci::SCI_DELETERANGE, positionOfLine(1020), positionOfLine(1030) - positionOfLine(1020));
+    offsetsMatch("lines across a block's edge deleted");
+    reader.forget();
+    const std::string pasted = lines.substr(0, lines.size() / 2); // 2500 lines
+    pane.SendScintilla(Sci::SCI_INSERTTEXT, positionOfLine(2000), pasted.c_str());
+    offsetsMatch("many lines pasted");
+    pane.SendScintilla(Sci::SCI_DELETERANGE, positionOfLine(500) + 1, positionOfLine(3700) - positionOfLine(500));
+    offsetsMatch("lines across blocks deleted");
+    // An LF that comes to follow a CR joins the two line ends into one.
+    const long joinAt = positionOfLine(1200) - 1; // between a line's CR and LF
+    pane.SendScintilla(Sci::SCI_INSERTTEXT, joinAt, "x");
+    offsetsMatch("a line end split");
+    pane.SendScintilla(Sci::SCI_DELETERANGE, joinAt, 1L);
+    offsetsMatch("a line end joined");
+    // The insertion is heard at its offset in characters.
+    const long at = positionOfLine(3000);
+    reader.forget();
+    pane.SendScintilla(Sci::SCI_INSERTTEXT, at, "\xce\xc4");
+    text->cursorPosition(); // any question tells what came before it
+    offsetsMatch("a last insertion");
+    pane.SendScintilla(Sci::SCI_DELETERANGE, at, 2L);
+    const std::vector<std::string> heard = {"insert " + std::to_string(charactersTo(at)) + " 文",
+                                            "remove " + std::to_string(charactersTo(at)) + " 文"};
+    EXPECT_EQ(reader.eventsAbout(&pane), heard);
 }
 
 // A character whose lead byte was in the text before an insertion and whose
