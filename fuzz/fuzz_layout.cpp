@@ -1,9 +1,9 @@
 // The panes' layout of long lines, a piece at a time and filled in as it is
 // read, against the editor's layout of each line whole (which it does when it
-// shows line ends). The input makes a text of a few bytes up to a megabyte by
-// repeating a fragment (ASCII, Chinese, combining marks, tabs, control
-// characters, bytes that are not text: whatever the fuzzer brings), in UTF-8
-// or in code page 936, then edits it; after each edit, positions are read in
+// shows line ends). The input makes a text of 1 KiB up to 256 KiB by
+// repeating a fragment, with a second one every so often (ASCII, Chinese,
+// combining marks, tabs, control characters, bytes that are not text:
+// whatever the fuzzer brings), in UTF-8 or in code page 936, then edits it; after each edit, positions are read in
 // an order the input picks, and clicks are made on them. Every x must be where
 // the whole layout puts it, and every click must find its character again.
 
@@ -173,16 +173,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ListPane &pane = *thePane();
     pane.clear();
     send(Sci::SCI_SETCODEPAGE, in.byte() % 2 ? 936UL : static_cast<unsigned long>(Sci::SC_CP_UTF8));
-    // 1 KiB to 1 MiB: long lines are laid out in pieces from 64 KiB.
-    const std::size_t length = std::size_t{1024} << (in.byte() % 11);
+    // 1 KiB to 256 KiB: long lines are laid out in pieces from 64 KiB, of
+    // 4 KiB each.
+    const std::size_t length = std::size_t{1024} << (in.byte() % 9);
     const unsigned edits = in.byte() % 6;
     std::string fragment = in.take(1 + in.byte() % 64);
     if (fragment.empty())
         fragment = "x";
+    // The second fragment comes after every `every`th repetition of the
+    // first (never for 0): a list of plain addresses with a title now and
+    // then has pieces of plain ASCII and pieces of other text.
+    const std::string second = in.take(in.byte() % 32);
+    const unsigned every = in.byte();
     std::string text;
-    text.reserve(length + fragment.size());
+    text.reserve(length + fragment.size() + second.size() + 32);
     for (unsigned i = 0; text.size() < length; ++i) {
         text += fragment;
+        if (every && i % every == every - 1)
+            text += second;
         // Runs of plain ASCII between, of lengths the input cannot line up
         // with a piece's end on purpose, each after a space.
         text += ' ';
