@@ -351,6 +351,14 @@ std::string ListPane::tail() const
     return last;
 }
 
+long ListPane::lines() const
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const long count = SendScintilla(SCI_GETLINECOUNT);
+    const long lastLine = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(count - 1));
+    return lastLine == length ? count - 1 : count;
+}
+
 std::string_view ListPane::textView() const
 {
     const auto *data = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));

@@ -65,6 +65,9 @@ public:
     void setMaxBytes(std::size_t bytes);
     // The pane's bytes, unchanged; valid until the pane next changes.
     std::string_view textView() const override;
+    // The number of lines, as the editor's line table has them, without
+    // reading the text: an empty last piece after a line break is no line.
+    long lines() const;
 
     // Every lone CR and lone LF in `text` made a CR LF; CR LF pairs stay.
     static QByteArray withCrLfBreaks(const QByteArray &text);

@@ -5,7 +5,10 @@
 // characters (code points), as AT-SPI does; a byte that is not valid UTF-8 is
 // one character and reads as U+FFFD. They are worked out through Scintilla's
 // line character index, from the start of the line, never of the text, so
-// that a pane of millions of lines answers at once.
+// that a pane of millions of lines answers at once. A pane of more than a
+// megabyte shows only a window of its text, the lines around the caret, as a
+// screen reader asks for the whole text after each key; its description then
+// says which lines they are.
 
 class ListPane;
 

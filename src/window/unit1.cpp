@@ -425,9 +425,7 @@ template <typename Import> void TForm1::importTelling(ListPane &pane, Import imp
     const long length = pane.SendScintilla(ListPane::SCI_GETLENGTH);
     if (length == before)
         return;
-    const long count = pane.SendScintilla(ListPane::SCI_GETLINECOUNT);
-    const long lastLine = pane.SendScintilla(ListPane::SCI_POSITIONFROMLINE, static_cast<unsigned long>(count - 1));
-    const long lines = lastLine == length ? count - 1 : count; // an empty last piece is no line
+    const long lines = pane.lines();
     QPushButton *const button = &pane == mmo1 ? Button2 : Button6;
     for (const ButtonDescription &d : kButtonDescriptions)
         if (button->objectName() == QLatin1String(d.name))
