@@ -152,6 +152,35 @@ for kind in ("object:text-changed:insert", "object:text-changed:delete", "object
              "object:property-change:accessible-description"):
     listener.register(kind)
 
+# Orca's timeout: libatspi's, which Orca 43 keeps. A question unanswered in
+# 0.8 s makes Orca take the program for dead.
+Atspi.set_timeout(800, 15000)
+asked = []  # (event, seconds, error or None, characters read) for each time Orca would ask
+
+
+def ask_as_orca(event):
+    """What Orca 43 asks after a text change or a selection change: the whole
+    text (isAutoTextEvent, after each typed key), then the selection and its
+    text (updateCachedTextSelection)."""
+    if event.source is None or role(event.source) != "text":
+        return
+    start = time.monotonic()
+    error, read = None, 0
+    try:
+        text = event.source.get_text_iface()
+        read = len(text.get_text(0, -1))
+        selected = text.get_selection(0)
+        if selected.start_offset != selected.end_offset:
+            read += len(text.get_text(selected.start_offset, selected.end_offset))
+    except GLib.Error as e:
+        error = e.message
+    asked.append((event.type, time.monotonic() - start, error, read))
+
+
+orca = Atspi.EventListener.new(ask_as_orca)
+for kind in ("object:text-changed:insert", "object:text-changed:delete", "object:text-selection-changed"):
+    orca.register(kind)
+
 environment = dict(os.environ)
 if "ASAN_OPTIONS" in environment:
     # On a real display Qt's xcb plugin has libxkbcommon-x11 strndup() a
@@ -275,6 +304,36 @@ try:
     check(("progress bar", "导入进度") in [p[:2] for p in parts], "the progress bar's name: " + repr([p[:2] for p in parts]))
     check(0 <= current <= maximum and maximum > 0, f"the bar's value: {current} of {maximum}")
     wait_for("the end of the import", lambda: pane_previous.get_text_iface().get_character_count() > 0, 120)
+
+    # In the pane of 4M lines, typing and selecting all are answered as Orca
+    # asks, within its timeout, with the lines around the caret, which the
+    # pane's description names.
+    focus(pane_previous)
+    check(pane_previous.get_description() == "共 4000000 行，只读出光标附近的第 3999901 至 4000000 行",
+          "the big pane's description: " + pane_previous.get_description())
+    big_text = pane_previous.get_text_iface()
+    heard.clear()
+    asked.clear()
+    type_text("Z")
+    wait_for("the typed character", lambda: big_text.get_text(0, -1).endswith("Z"))
+    key("BackSpace")
+    wait_for("the deletion", lambda: not big_text.get_text(0, -1).endswith("Z"))
+    key("ctrl+a")
+    wait_for("the selection", lambda: big_text.get_n_selections() == 1)
+    pump(1)
+    count = big_text.get_character_count()
+    check(0 < count < 100_000, f"the big pane shows {count} characters")
+    selection = big_text.get_selection(0)
+    check((selection.start_offset, selection.end_offset) == (0, count),
+          f"select all reads as {selection.start_offset}..{selection.end_offset} of {count}")
+    kinds = [a[0] for a in asked]
+    check("object:text-changed:insert" in kinds and "object:text-changed:delete" in kinds
+          and "object:text-selection-changed" in kinds, "Orca's questions were not all asked: " + repr(kinds))
+    check(all(a[2] is None for a in asked), "Orca's questions failed: " + repr([a for a in asked if a[2]]))
+    print("check-atspi: Orca's questions in the pane of 4M lines:",
+          ", ".join(f"{a[0].split(':')[-1]} {a[1] * 1000:.0f} ms ({a[3]} characters)" for a in asked))
+    key("End")
+    pump(0.3)
 
     # The summary box: its text can be read as it shows.
     press(extract)
