@@ -12,11 +12,30 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSpacerItem>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
 
 namespace {
+
+// Makes `window` Qt's active window again, with `focus` focused, when Qt
+// reports none active although no box has come since: after a file dialog
+// closes, Qt 6.4 on X sometimes misses the focus coming back to the window,
+// and assistive technologies, which follow Qt's active window, then hear
+// nothing more until the user switches windows and back.
+void regainActiveWindow(const QPointer<QWidget> &window, const QPointer<QWidget> &focus)
+{
+    if (!window || !window->isVisible() || QApplication::activeWindow() || QApplication::activeModalWidget())
+        return;
+    QApplication::setActiveWindow(window);
+    if (focus && focus->window() == window)
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// How long after a dialog closes the focus may still come back on its own:
+// Qt's X plugin waits 400 ms for it before it reports no active window.
+constexpr int kFocusReturnMs = 600;
 
 // Remembers the active window and the focused control, and gives both back
 // when a modal box or dialog has closed.
@@ -29,6 +48,13 @@ public:
             m_window->activateWindow();
         if (m_focus)
             m_focus->setFocus(Qt::OtherFocusReason);
+        // Only the last box's window and focus: an earlier one's are stale.
+        static unsigned s_lastClosed = 0;
+        if (m_window)
+            QTimer::singleShot(kFocusReturnMs, m_window, [window = m_window, focus = m_focus, closed = ++s_lastClosed] {
+                if (closed == s_lastClosed)
+                    regainActiveWindow(window, focus);
+            });
     }
     ActiveWindowKeeper(const ActiveWindowKeeper &) = delete;
     ActiveWindowKeeper &operator=(const ActiveWindowKeeper &) = delete;

@@ -244,6 +244,18 @@ TEST(RealMessageBox, StaysOverTheActiveWindowAndGivesItBackItsFocus)
     QTest::qWait(0);
     EXPECT_EQ(QApplication::activeWindow(), &window);
     EXPECT_EQ(QApplication::focusWidget(), first);
+
+    // Where Qt misses the focus coming back (as on X, now and then), the
+    // window is made active again, its focus with it, as a screen reader
+    // follows Qt's active window.
+    whenModalShows<QFileDialog>([&](QFileDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    EXPECT_FALSE(services.execFileDialog(dialog));
+    QTest::qWait(50); // the window's own activation is through
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 3000));
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), first);
 }
 
 TEST(BusyCursor, ShowsTheWaitCursorUntilItsScopeEndsAlsoByAnError)
