@@ -206,7 +206,9 @@ TextWindow textWindow(const ListPane &pane)
 
 // Offsets (characters) and positions (bytes) of a pane, through the line
 // index: a line's first offset, then the characters within the line. Both
-// count from the start of the pane's window, and stay within it.
+// count from the start of the pane's window, and stay within it. A window that
+// starts within a line, which may be megabytes long, counts from its start
+// instead of the line's, so that nothing is counted past the window.
 class Offsets {
 public:
     explicit Offsets(const ListPane &pane) : m_pane(pane)
@@ -214,7 +216,10 @@ public:
         if ((send(pane, Sci::SCI_GETLINECHARACTERINDEX) & kUtf32) == 0)
             const_cast<ListPane &>(pane).SendScintilla(Sci::SCI_ALLOCATELINECHARACTERINDEX, kUtf32);
         m_window = textWindow(pane);
-        m_base = m_window.from == 0 ? 0 : offsetInPane(m_window.from);
+        m_firstLine = send(pane, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(m_window.from));
+        m_withinLine = m_window.from != send(pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(m_firstLine));
+        if (m_withinLine && m_firstLine + 1 < send(pane, Sci::SCI_GETLINECOUNT))
+            m_nextLine = send(pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(m_firstLine + 1));
     }
 
     const TextWindow &window() const { return m_window; }
@@ -224,24 +229,36 @@ public:
     long count() const { return offsetOf(end()); }
     long clamped(long position) const { return std::clamp(position, start(), end()); }
 
-    long offsetOf(long position) const { return offsetInPane(clamped(position)) - m_base; }
+    long offsetOf(long position) const
+    {
+        position = clamped(position);
+        if (onFirstLine(position))
+            return charactersBetween(m_pane, start(), position);
+        return offsetInPane(position) - base();
+    }
 
     // -1, as the text interface allows, stands for the end.
     long positionOf(long offset) const
     {
         if (offset < 0)
             return end();
-        offset += m_base;
+        const long length = send(m_pane, Sci::SCI_GETLENGTH);
+        if (m_withinLine && (m_nextLine < 0 || m_nextLine > end() || offset < charactersBetween(m_pane, start(), m_nextLine))) {
+            const long position = positionAfter(m_pane, start(), offset, m_nextLine < 0 ? length : m_nextLine);
+            return clamped(offset > 0 && position == 0 ? length : position);
+        }
+        offset += base();
         const long line = send(m_pane, Sci::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset), kUtf32);
         const long start = send(m_pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
         const long within = offset - send(m_pane, Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), kUtf32);
         const long end = send(m_pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
-        const long length = send(m_pane, Sci::SCI_GETLENGTH);
         const long position = positionAfter(m_pane, start, within, end < start ? length : end);
         return clamped(within > 0 && position == 0 ? length : position);
     }
 
 private:
+    bool onFirstLine(long position) const { return m_withinLine && (m_nextLine < 0 || position < m_nextLine); }
+
     long offsetInPane(long position) const
     {
         const long line = send(m_pane, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
@@ -250,9 +267,23 @@ private:
                charactersBetween(m_pane, start, position);
     }
 
+    // The pane's offset of the window's start, for the lines after its first:
+    // counted back from the next line's start when the window starts within
+    // a line. Asked only when the window holds a next line.
+    long base() const
+    {
+        const long firstIndex = send(m_pane, Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(m_firstLine), kUtf32);
+        if (!m_withinLine)
+            return firstIndex;
+        return send(m_pane, Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(m_firstLine + 1), kUtf32) -
+               charactersBetween(m_pane, start(), m_nextLine);
+    }
+
     const ListPane &m_pane;
     TextWindow m_window{};
-    long m_base = 0; // the pane's offset of the window's start
+    long m_firstLine = 0;
+    bool m_withinLine = false; // the window starts after its first line's start
+    long m_nextLine = -1;      // where the line after the window's first starts, when it starts within one
 };
 
 // The byte range of the unit of `boundary` that holds `position`, cut to the

@@ -614,6 +614,24 @@ TEST(PaneAccessible, AWindowOfLongLinesIsCutBetweenCharactersAndAMegabyteIsReadW
     EXPECT_LT(caret, window.size());
     EXPECT_EQ(at(*text, caret, QAccessible::CharBoundary), "[" + std::to_string(caret) + "," + std::to_string(caret + 1) + ") 中");
 
+    // Near the long line's end the window starts within it and takes the
+    // short lines after it.
+    pane.append("x?id=1");
+    pane.append("x?id=2");
+    pane.SendScintilla(Sci::SCI_GOTOPOS, 3 * 499990);
+    const QString withLines = text->text(0, -1);
+    EXPECT_EQ(withLines.size(), text->characterCount());
+    ASSERT_TRUE(withLines.endsWith(QStringLiteral("中\r\nx?id=1\r\nx?id=2\r\n"))) << withLines.right(30).toStdString();
+    const int second = static_cast<int>(withLines.size()) - 8;
+    EXPECT_EQ(at(*text, second + 2, QAccessible::LineBoundary),
+              "[" + std::to_string(second) + "," + std::to_string(second + 8) + ") x?id=2\r\n");
+    text->setCursorPosition(second);
+    EXPECT_EQ(pane.SendScintilla(Sci::SCI_GETCURRENTPOS), 3 * 500000 + 10);
+    EXPECT_EQ(text->cursorPosition(), second);
+    text->setCursorPosition(second - 11);
+    EXPECT_EQ(pane.SendScintilla(Sci::SCI_GETCURRENTPOS), 3 * 500000 - 3);
+    EXPECT_EQ(text->cursorPosition(), second - 11);
+
     pane.clear();
     pane.SendScintilla(Sci::SCI_APPENDTEXT, 1024 * 1024, std::string(1024 * 1024, 'a').c_str());
     pane.SendScintilla(Sci::SCI_GOTOPOS, 500000);
