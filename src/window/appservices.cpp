@@ -2,6 +2,8 @@
 
 #include "textfiles/errors.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -118,6 +120,66 @@ QMessageBox::Icon iconFor(AppServices::BoxKind kind)
     return QMessageBox::NoIcon;
 }
 
+// A box as a screen reader hears it: by its kind, as its icon shows it. Qt
+// makes every box an alert, which Orca calls "警告" (warning), a success and
+// the summary alike. An error stays an alert; the others are dialogs, and
+// each box's name starts with its kind. What the box shows is unchanged.
+constexpr char kKindProperty[] = "newaddrBoxKind";
+
+const char *kindWord(AppServices::BoxKind kind)
+{
+    switch (kind) {
+    case AppServices::BoxKind::Error:
+        return "错误";
+    case AppServices::BoxKind::Question:
+        return "询问";
+    case AppServices::BoxKind::Information:
+        return "信息";
+    }
+    return "";
+}
+
+class BoxAccessible : public QAccessibleWidget {
+public:
+    BoxAccessible(QMessageBox *box, AppServices::BoxKind kind)
+        : QAccessibleWidget(box, kind == AppServices::BoxKind::Error ? QAccessible::AlertMessage : QAccessible::Dialog),
+          m_kind(kind)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *box = static_cast<const QMessageBox *>(widget());
+        switch (t) {
+        case QAccessible::Name: {
+            const QString title = box->windowTitle();
+            return QString::fromUtf8(kindWord(m_kind)) + QStringLiteral("：") + (title.isEmpty() ? box->text() : title);
+        }
+        case QAccessible::Description:
+            return QString::fromUtf8(kindWord(m_kind));
+        case QAccessible::Value:
+            return box->text();
+        case QAccessible::Help:
+            return box->informativeText();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+private:
+    AppServices::BoxKind m_kind;
+};
+
+QAccessibleInterface *boxAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("QMessageBox") || !object)
+        return nullptr;
+    const QVariant kind = object->property(kKindProperty);
+    if (!kind.isValid())
+        return nullptr;
+    return new BoxAccessible(static_cast<QMessageBox *>(object), static_cast<AppServices::BoxKind>(kind.toInt()));
+}
+
 // What a title bar takes beside its caption: the window's icon and its
 // buttons, with room for a bolder font than the box's own.
 constexpr int kTitleBarChrome = 160;
@@ -153,6 +215,12 @@ AppServices::BoxAnswer AppServices::messageBox(const QString &text, const QStrin
     std::unique_ptr<QMessageBox> box =
         yesNo ? std::make_unique<YesNoBox>(owner) : std::make_unique<QMessageBox>(owner);
     box->setIcon(iconFor(kind));
+    static const bool heardByKind = [] {
+        QAccessible::installFactory(boxAccessible);
+        return true;
+    }();
+    (void)heardByKind;
+    box->setProperty(kKindProperty, static_cast<int>(kind));
     box->setWindowTitle(caption);
     box->setTextFormat(Qt::PlainText);
     box->setText(shown);

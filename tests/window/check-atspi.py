@@ -293,13 +293,15 @@ try:
                 if bars:
                     try:
                         value = bars[0].get_value_iface()
-                        return role(box), parts, (value.get_current_value(), value.get_maximum_value())
+                        return (role(box), box.get_description(), parts,
+                                (value.get_current_value(), value.get_maximum_value()))
                     except GLib.Error:  # gone while being read: the next box, if any
                         pass
         return None
 
-    box_role, parts, (current, maximum) = wait_for("the progress box", progress, 60)
+    box_role, box_description, parts, (current, maximum) = wait_for("the progress box", progress, 60)
     check(box_role == "dialog", "the progress box's role: " + box_role)
+    check(box_description == "按 Esc 键可取消导入", "the progress box's description: " + box_description)
     check(("push button", "取消") in [p[:2] for p in parts], "取消 in the box: " + repr([p[:2] for p in parts]))
     check(("progress bar", "导入进度") in [p[:2] for p in parts], "the progress bar's name: " + repr([p[:2] for p in parts]))
     check(0 <= current <= maximum and maximum > 0, f"the bar's value: {current} of {maximum}")
@@ -343,6 +345,9 @@ try:
     said = " ".join(name_of(d) for d in descendants(summary) if role(d) == "label")
     check("最新下载的宝贝地址一共有 3 个" in said and "4000000 个" in said and "一共删除重复 1 个" in said
           and "新的宝贝地址有 2 个" in said, "the summary box reads " + repr(said))
+    # Heard by its kind: a dialog, not an alert ("警告"), named as information.
+    check((role(summary), name_of(summary)) == ("dialog", "信息：提取最新宝贝地址"),
+          "the summary box is " + repr((role(summary), name_of(summary))))
     print("check-atspi: the summary box (" + role(summary) + ") reads", repr(said))
     key("Return")
     wait_for("the result", lambda: text_of(pane_new) != "")
