@@ -127,6 +127,8 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     // Pasted and dropped line breaks become CR LF.
     QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
+    // Copied, dragged and selected text, made a string only once it is read.
+    QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
     // The edit menu, in Qt's own translated texts.
     void contextMenuEvent(QContextMenuEvent *e) override;
     // A drag that carries local files is a file drop; any other drag is editing.
