@@ -316,12 +316,19 @@ try:
     big_text = pane_previous.get_text_iface()
     heard.clear()
     asked.clear()
+    # Waits for what Orca would hear, as Orca does, without asking the
+    # program meanwhile: the editor copies a selection of 240 MB for the
+    # primary selection before it reports it, which takes seconds here.
+    def heard_as_orca(kind):
+        return lambda: any(a[0] == kind for a in asked)
+
     type_text("Z")
-    wait_for("the typed character", lambda: big_text.get_text(0, -1).endswith("Z"))
+    wait_for("the typed character", heard_as_orca("object:text-changed:insert"))
+    check(big_text.get_text(0, -1).endswith("Z"), "the typed character is not at the window's end")
     key("BackSpace")
-    wait_for("the deletion", lambda: not big_text.get_text(0, -1).endswith("Z"))
+    wait_for("the deletion", heard_as_orca("object:text-changed:delete"))
     key("ctrl+a")
-    wait_for("the selection", lambda: big_text.get_n_selections() == 1)
+    wait_for("the selection", heard_as_orca("object:text-selection-changed"))
     pump(1)
     count = big_text.get_character_count()
     check(0 < count < 100_000, f"the big pane shows {count} characters")
