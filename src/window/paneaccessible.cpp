@@ -645,6 +645,7 @@ void installPaneAccessibleOnce()
         static ReadyPanesOnActivation observer;
         QAccessible::installActivationObserver(&observer);
         followAccessibilitySwitch();
+        sendDescriptionsWithText();
         return true;
     }();
     (void)installed;

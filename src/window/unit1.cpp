@@ -435,6 +435,13 @@ template <typename Import> void TForm1::importTelling(ListPane &pane, Import imp
 
 namespace {
 
+// A description changed only where it changes, as each change is an event.
+void describe(QPushButton *button, const QString &description)
+{
+    if (button->accessibleDescription() != description)
+        button->setAccessibleDescription(description);
+}
+
 QString baseDescription(const QPushButton *button)
 {
     for (const ButtonDescription &d : kButtonDescriptions)
@@ -449,10 +456,10 @@ void TForm1::tellLines(ListPane &pane, const QString &event, bool cleared)
 {
     m_toldLength[&pane] = pane.SendScintilla(ListPane::SCI_GETLENGTH);
     if (QPushButton *const import = &pane == mmo1 ? Button2 : &pane == mmo2 ? Button6 : nullptr)
-        import->setAccessibleDescription(baseDescription(import) + QStringLiteral("；") + event +
-                                         QStringLiteral("现有 %1 行").arg(pane.lines()));
+        describe(import, baseDescription(import) + QStringLiteral("；") + event +
+                             QStringLiteral("现有 %1 行").arg(pane.lines()));
     QPushButton *const clear = &pane == mmo1 ? Button4 : &pane == mmo2 ? Button7 : Button5;
-    clear->setAccessibleDescription(baseDescription(clear) + (cleared ? QStringLiteral("；已清空") : QString()));
+    describe(clear, baseDescription(clear) + (cleared ? QStringLiteral("；已清空") : QString()));
 }
 
 // The editor reports edits only while an assistive technology runs, so this

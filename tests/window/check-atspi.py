@@ -245,8 +245,9 @@ try:
     told = "导入最新下载的宝贝地址；导入完毕，现有 3 行"
     wait_for("the import told", lambda: import_latest.get_description() == told)
     pump(0.3)
-    check(any(h[0] == "object:property-change:accessible-description" and h[1] == "导入" for h in heard),
-          "no description change was heard: " + repr(heard))
+    # With its text, which Orca speaks; Qt 6.4 itself sends the object instead.
+    check(any(h[0] == "object:property-change:accessible-description" and h[1] == "导入" and h[4] == told
+              for h in heard), "no description change with its text was heard: " + repr(heard))
     check(import_latest.get_state_set().contains(Atspi.StateType.FOCUSED), "the import button lost the focus")
     text = pane_latest.get_text_iface()
     at_b = expected.index("b")  # 15 characters in; 23 bytes
