@@ -2,6 +2,8 @@
 
 #include "textfiles/errors.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -12,11 +14,30 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSpacerItem>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
 
 namespace {
+
+// Makes `window` Qt's active window again, with `focus` focused, when Qt
+// reports none active although no box has come since: after a file dialog
+// closes, Qt 6.4 on X sometimes misses the focus coming back to the window,
+// and assistive technologies, which follow Qt's active window, then hear
+// nothing more until the user switches windows and back.
+void regainActiveWindow(const QPointer<QWidget> &window, const QPointer<QWidget> &focus)
+{
+    if (!window || !window->isVisible() || QApplication::activeWindow() || QApplication::activeModalWidget())
+        return;
+    QApplication::setActiveWindow(window);
+    if (focus && focus->window() == window)
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// How long after a dialog closes the focus may still come back on its own:
+// Qt's X plugin waits 400 ms for it before it reports no active window.
+constexpr int kFocusReturnMs = 600;
 
 // Remembers the active window and the focused control, and gives both back
 // when a modal box or dialog has closed.
@@ -29,6 +50,13 @@ public:
             m_window->activateWindow();
         if (m_focus)
             m_focus->setFocus(Qt::OtherFocusReason);
+        // Only the last box's window and focus: an earlier one's are stale.
+        static unsigned s_lastClosed = 0;
+        if (m_window)
+            QTimer::singleShot(kFocusReturnMs, m_window, [window = m_window, focus = m_focus, closed = ++s_lastClosed] {
+                if (closed == s_lastClosed)
+                    regainActiveWindow(window, focus);
+            });
     }
     ActiveWindowKeeper(const ActiveWindowKeeper &) = delete;
     ActiveWindowKeeper &operator=(const ActiveWindowKeeper &) = delete;
@@ -92,6 +120,66 @@ QMessageBox::Icon iconFor(AppServices::BoxKind kind)
     return QMessageBox::NoIcon;
 }
 
+// A box as a screen reader hears it: by its kind, as its icon shows it. Qt
+// makes every box an alert, which Orca calls "警告" (warning), a success and
+// the summary alike. An error stays an alert; the others are dialogs, and
+// each box's name starts with its kind. What the box shows is unchanged.
+constexpr char kKindProperty[] = "newaddrBoxKind";
+
+const char *kindWord(AppServices::BoxKind kind)
+{
+    switch (kind) {
+    case AppServices::BoxKind::Error:
+        return "错误";
+    case AppServices::BoxKind::Question:
+        return "询问";
+    case AppServices::BoxKind::Information:
+        return "信息";
+    }
+    return "";
+}
+
+class BoxAccessible : public QAccessibleWidget {
+public:
+    BoxAccessible(QMessageBox *box, AppServices::BoxKind kind)
+        : QAccessibleWidget(box, kind == AppServices::BoxKind::Error ? QAccessible::AlertMessage : QAccessible::Dialog),
+          m_kind(kind)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *box = static_cast<const QMessageBox *>(widget());
+        switch (t) {
+        case QAccessible::Name: {
+            const QString title = box->windowTitle();
+            return QString::fromUtf8(kindWord(m_kind)) + QStringLiteral("：") + (title.isEmpty() ? box->text() : title);
+        }
+        case QAccessible::Description:
+            return QString::fromUtf8(kindWord(m_kind));
+        case QAccessible::Value:
+            return box->text();
+        case QAccessible::Help:
+            return box->informativeText();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+private:
+    AppServices::BoxKind m_kind;
+};
+
+QAccessibleInterface *boxAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("QMessageBox") || !object)
+        return nullptr;
+    const QVariant kind = object->property(kKindProperty);
+    if (!kind.isValid())
+        return nullptr;
+    return new BoxAccessible(static_cast<QMessageBox *>(object), static_cast<AppServices::BoxKind>(kind.toInt()));
+}
+
 // What a title bar takes beside its caption: the window's icon and its
 // buttons, with room for a bolder font than the box's own.
 constexpr int kTitleBarChrome = 160;
@@ -127,6 +215,12 @@ AppServices::BoxAnswer AppServices::messageBox(const QString &text, const QStrin
     std::unique_ptr<QMessageBox> box =
         yesNo ? std::make_unique<YesNoBox>(owner) : std::make_unique<QMessageBox>(owner);
     box->setIcon(iconFor(kind));
+    static const bool heardByKind = [] {
+        QAccessible::installFactory(boxAccessible);
+        return true;
+    }();
+    (void)heardByKind;
+    box->setProperty(kKindProperty, static_cast<int>(kind));
     box->setWindowTitle(caption);
     box->setTextFormat(Qt::PlainText);
     box->setText(shown);

@@ -80,6 +80,8 @@ public:
 
     // The long command running now, or nullptr; set by RunProgress.
     RunProgress *activeRun = nullptr;
+    // Whether the last long command to end was cancelled; set by RunProgress.
+    bool lastRunCancelled = false;
 
     // The title for the program file `programPath`: the file name cut before its
     // first ".", every character after the first in lower case ("ABC.EXE" gives

@@ -351,6 +351,14 @@ std::string ListPane::tail() const
     return last;
 }
 
+long ListPane::lines() const
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const long count = SendScintilla(SCI_GETLINECOUNT);
+    const long lastLine = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(count - 1));
+    return lastLine == length ? count - 1 : count;
+}
+
 std::string_view ListPane::textView() const
 {
     const auto *data = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
@@ -548,6 +556,44 @@ void ListPane::keyPressEvent(QKeyEvent *e)
         return;
     }
     QsciScintilla::keyPressEvent(e);
+}
+
+namespace {
+
+// Text handed out by the pane, made a string only once something reads it.
+// The editor hands the selection to the system's primary selection at each
+// change of it: Ctrl+A in a pane of 100 MB made a string of it there and
+// then, for seconds, though nothing may ever paste it.
+class PaneText : public QMimeData {
+public:
+    explicit PaneText(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType) const override
+    {
+        if (mimeType != QLatin1String("text/plain"))
+            return QVariant();
+        if (!m_bytes.isNull()) {
+            m_text = QString::fromUtf8(m_bytes);
+            m_bytes = QByteArray();
+        }
+        return m_text;
+    }
+
+private:
+    mutable QByteArray m_bytes;
+    mutable QString m_text;
+};
+
+} // namespace
+
+QMimeData *ListPane::toMimeData(const QByteArray &text, bool rectangular) const
+{
+    if (rectangular || codePage() != SC_CP_UTF8)
+        return QsciScintilla::toMimeData(text, rectangular);
+    return new PaneText(text);
 }
 
 QByteArray ListPane::fromMimeData(const QMimeData *source, bool &rectangular) const

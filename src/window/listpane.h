@@ -65,6 +65,9 @@ public:
     void setMaxBytes(std::size_t bytes);
     // The pane's bytes, unchanged; valid until the pane next changes.
     std::string_view textView() const override;
+    // The number of lines, as the editor's line table has them, without
+    // reading the text: an empty last piece after a line break is no line.
+    long lines() const;
 
     // Every lone CR and lone LF in `text` made a CR LF; CR LF pairs stay.
     static QByteArray withCrLfBreaks(const QByteArray &text);
@@ -124,6 +127,8 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     // Pasted and dropped line breaks become CR LF.
     QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
+    // Copied, dragged and selected text, made a string only once it is read.
+    QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
     // The edit menu, in Qt's own translated texts.
     void contextMenuEvent(QContextMenuEvent *e) override;
     // A drag that carries local files is a file drop; any other drag is editing.

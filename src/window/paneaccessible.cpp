@@ -341,11 +341,69 @@ bool countsUtf8(const ListPane &pane)
     return send(pane, Sci::SCI_GETCODEPAGE) == Sci::SC_CP_UTF8;
 }
 
+// A pane of more than this many bytes shows assistive technologies a window
+// of its text around the caret instead of the whole: a screen reader asks for
+// the whole text after each typed key and each selection (Orca does), and
+// gives up on an answer that takes longer than 0.8 s; the whole of a pane of
+// a million lines is a hundred megabytes, and past 128 MiB no answer fits in
+// one D-Bus message at all.
+constexpr long kWholeTextUpTo = 1024 * 1024;
+// The window: the block of lines that holds the caret's line, with some lines
+// before and after it, so that reading line by line goes on across a block's
+// edge. Blocks stay put while the caret moves within one, so the offsets a
+// screen reader has kept stay true until the caret leaves it.
+constexpr long kWindowBlockLines = 200;
+constexpr long kWindowMarginLines = 100;
+// At most this many bytes of it, around the caret, where lines are long.
+constexpr long kWindowBytes = 128 * 1024;
+
+// `position` moved forward out of any character it falls inside.
+long characterStart(const ListPane &pane, long position)
+{
+    if (position <= 0)
+        return 0;
+    return send(pane, Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(send(pane, Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(position))));
+}
+
+// The bytes [from, to) of the pane that assistive technologies see.
+struct TextWindow {
+    long from;
+    long to;
+    bool whole;
+};
+
+TextWindow textWindow(const ListPane &pane)
+{
+    const long length = send(pane, Sci::SCI_GETLENGTH);
+    if (length <= kWholeTextUpTo)
+        return {0, length, true};
+    const long caret = send(pane, Sci::SCI_GETCURRENTPOS);
+    const long lines = send(pane, Sci::SCI_GETLINECOUNT);
+    const long block = send(pane, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret)) / kWindowBlockLines;
+    const long firstLine = std::max(0L, block * kWindowBlockLines - kWindowMarginLines);
+    const long endLine = (block + 1) * kWindowBlockLines + kWindowMarginLines;
+    long from = send(pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(firstLine));
+    long to = endLine >= lines ? length : send(pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(endLine));
+    if (to - from > kWindowBytes) {
+        // Pieces of half the window, so that it too stays put while the
+        // caret moves within one.
+        constexpr long piece = kWindowBytes / 2;
+        const long start = std::max(from, caret / piece * piece - piece / 2);
+        const long end = std::min(to, start + kWindowBytes);
+        from = characterStart(pane, end == to ? std::max(from, to - kWindowBytes) : start);
+        to = characterStart(pane, end);
+    }
+    return {from, to, false};
+}
+
 // Offsets (characters) and positions (bytes) of a pane, through a line
 // index: a line's first offset, then the characters within the line. The
 // editor keeps the index of a UTF-8 pane; a pane in a double-byte code page
 // has the pane's own DbcsLineIndex while an assistive technology is active,
-// and otherwise one made for the question, which counts from the start.
+// and otherwise one made for the question, which counts from the start. Both
+// count from the start of the pane's window, and stay within it. A window that
+// starts within a line, which may be megabytes long, counts from its start
+// instead of the line's, so that nothing is counted past the window.
 class Offsets {
 public:
     explicit Offsets(const ListPane &pane) : m_pane(pane)
@@ -359,32 +417,68 @@ public:
         } else if ((send(pane, Sci::SCI_GETLINECHARACTERINDEX) & kUtf32) == 0) {
             const_cast<ListPane &>(pane).SendScintilla(Sci::SCI_ALLOCATELINECHARACTERINDEX, kUtf32);
         }
+        m_window = textWindow(pane);
+        m_firstLine = send(pane, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(m_window.from));
+        m_withinLine = m_window.from != send(pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(m_firstLine));
+        if (m_withinLine && m_firstLine + 1 < send(pane, Sci::SCI_GETLINECOUNT))
+            m_nextLine = send(pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(m_firstLine + 1));
     }
 
-    long length() const { return send(m_pane, Sci::SCI_GETLENGTH); }
-    long count() const { return offsetOf(length()); }
+    const TextWindow &window() const { return m_window; }
+    // The window's first and last positions.
+    long start() const { return m_window.from; }
+    long end() const { return m_window.to; }
+    long count() const { return offsetOf(end()); }
+    long clamped(long position) const { return std::clamp(position, start(), end()); }
 
     long offsetOf(long position) const
     {
-        const long line = send(m_pane, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
-        return lineOffset(line) + charactersBetween(m_pane, lineStartPosition(m_pane, line), position);
+        position = clamped(position);
+        if (onFirstLine(position))
+            return charactersBetween(m_pane, start(), position);
+        return offsetInPane(position) - base();
     }
 
     // -1, as the text interface allows, stands for the end.
     long positionOf(long offset) const
     {
         if (offset < 0)
-            return length();
+            return end();
+        const long length = send(m_pane, Sci::SCI_GETLENGTH);
+        if (m_withinLine && (m_nextLine < 0 || m_nextLine > end() || offset < charactersBetween(m_pane, start(), m_nextLine))) {
+            const long position = positionAfter(m_pane, start(), offset, m_nextLine < 0 ? length : m_nextLine);
+            return clamped(offset > 0 && position == 0 ? length : position);
+        }
+        offset += base();
         const long line = m_dbcs ? m_dbcs->lineOf(offset)
                                  : send(m_pane, Sci::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset), kUtf32);
         const long start = lineStartPosition(m_pane, line);
         const long within = offset - lineOffset(line);
         const long end = lineStartPosition(m_pane, line + 1);
-        const long position = positionAfter(m_pane, start, within, end < start ? length() : end);
-        return within > 0 && position == 0 ? length() : position;
+        const long position = positionAfter(m_pane, start, within, end < start ? length : end);
+        return clamped(within > 0 && position == 0 ? length : position);
     }
 
 private:
+    bool onFirstLine(long position) const { return m_withinLine && (m_nextLine < 0 || position < m_nextLine); }
+
+    long offsetInPane(long position) const
+    {
+        const long line = send(m_pane, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+        return lineOffset(line) + charactersBetween(m_pane, lineStartPosition(m_pane, line), position);
+    }
+
+    // The pane's offset of the window's start, for the lines after its first:
+    // counted back from the next line's start when the window starts within
+    // a line. Asked only when the window holds a next line.
+    long base() const
+    {
+        const long firstIndex = lineOffset(m_firstLine);
+        if (!m_withinLine)
+            return firstIndex;
+        return lineOffset(m_firstLine + 1) - charactersBetween(m_pane, start(), m_nextLine);
+    }
+
     long lineOffset(long line) const
     {
         return m_dbcs ? m_dbcs->lineStart(line)
@@ -394,28 +488,38 @@ private:
     const ListPane &m_pane;
     DbcsLineIndex *m_dbcs = nullptr;
     std::unique_ptr<DbcsLineIndex> m_own;
+    TextWindow m_window{};
+    long m_firstLine = 0;
+    bool m_withinLine = false; // the window starts after its first line's start
+    long m_nextLine = -1;      // where the line after the window's first starts, when it starts within one
 };
 
-// The byte range of the unit of `boundary` that holds `position`. Lines take
-// their line break with them; sentences and paragraphs are lines, as a list
-// has no other.
-std::pair<long, long> unitAt(const ListPane &pane, long position, QAccessible::TextBoundaryType boundary)
+// The byte range of the unit of `boundary` that holds `position`, cut to the
+// window. Lines take their line break with them; sentences and paragraphs are
+// lines, as a list has no other.
+std::pair<long, long> unitAt(const ListPane &pane, const Offsets &offsets, long position,
+                             QAccessible::TextBoundaryType boundary)
 {
     const long length = send(pane, Sci::SCI_GETLENGTH);
     const auto at = static_cast<unsigned long>(position);
+    std::pair<long, long> unit;
     switch (boundary) {
     case QAccessible::CharBoundary:
-        return {position, position < length ? send(pane, Sci::SCI_POSITIONAFTER, at) : position};
+        unit = {position, position < length ? send(pane, Sci::SCI_POSITIONAFTER, at) : position};
+        break;
     case QAccessible::WordBoundary:
-        return {send(pane, Sci::SCI_WORDSTARTPOSITION, at, 0), send(pane, Sci::SCI_WORDENDPOSITION, at, 0)};
+        unit = {send(pane, Sci::SCI_WORDSTARTPOSITION, at, 0), send(pane, Sci::SCI_WORDENDPOSITION, at, 0)};
+        break;
     case QAccessible::NoBoundary:
-        return {0, length};
+        unit = {0, length};
+        break;
     default: {
         const long line = send(pane, Sci::SCI_LINEFROMPOSITION, at);
-        return {send(pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)),
+        unit = {send(pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)),
                 std::min(length, send(pane, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1)))};
     }
     }
+    return {offsets.clamped(unit.first), offsets.clamped(unit.second)};
 }
 
 class PaneAccessible : public QAccessibleWidget,
@@ -441,6 +545,26 @@ public:
         s.readOnly = pane().isReadOnly();
         s.editable = !s.readOnly;
         return s;
+    }
+
+    // A pane that shows a window of its text says which lines it holds, as
+    // the screen reader reads the description when the pane takes the focus.
+    QString text(QAccessible::Text t) const override
+    {
+        QString said = QAccessibleWidget::text(t);
+        if (t != QAccessible::Description)
+            return said;
+        const TextWindow window = textWindow(pane());
+        if (window.whole)
+            return said;
+        const auto lineOf = [this](long position) {
+            return send(pane(), Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)) + 1;
+        };
+        const QString note = QStringLiteral("共 %1 行，只读出光标附近的第 %2 至 %3 行")
+                                 .arg(pane().lines())
+                                 .arg(lineOf(window.from))
+                                 .arg(lineOf(std::max(window.from, window.to - 1)));
+        return said.isEmpty() ? note : said + QStringLiteral("；") + note;
     }
 
     // The column label names the pane. Qt finds a label only among the
@@ -506,26 +630,26 @@ public:
                          int *endOffset) const override
     {
         const Offsets offsets(pane());
-        return unitText(offsets, unitAt(pane(), offsets.positionOf(offset), boundary), startOffset, endOffset);
+        return unitText(offsets, unitAt(pane(), offsets, offsets.positionOf(offset), boundary), startOffset, endOffset);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
                              int *endOffset) const override
     {
         const Offsets offsets(pane());
-        const long start = unitAt(pane(), offsets.positionOf(offset), boundary).first;
-        if (start == 0 || boundary == QAccessible::NoBoundary)
+        const long start = unitAt(pane(), offsets, offsets.positionOf(offset), boundary).first;
+        if (start <= offsets.start() || boundary == QAccessible::NoBoundary)
             return unitText(offsets, {start, start}, startOffset, endOffset);
         const long before = send(pane(), Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(start));
-        return unitText(offsets, unitAt(pane(), before, boundary), startOffset, endOffset);
+        return unitText(offsets, unitAt(pane(), offsets, before, boundary), startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
                             int *endOffset) const override
     {
         const Offsets offsets(pane());
-        const long end = unitAt(pane(), offsets.positionOf(offset), boundary).second;
-        if (end >= offsets.length() || boundary == QAccessible::NoBoundary)
+        const long end = unitAt(pane(), offsets, offsets.positionOf(offset), boundary).second;
+        if (end >= offsets.end() || boundary == QAccessible::NoBoundary)
             return unitText(offsets, {end, end}, startOffset, endOffset);
-        return unitText(offsets, unitAt(pane(), end, boundary), startOffset, endOffset);
+        return unitText(offsets, unitAt(pane(), offsets, end, boundary), startOffset, endOffset);
     }
     int characterCount() const override { return static_cast<int>(Offsets(pane()).count()); }
     QRect characterRect(int offset) const override
@@ -542,7 +666,10 @@ public:
     {
         const QPoint local = pane().viewport()->mapFromGlobal(point);
         const long position = send(pane(), Sci::SCI_CHARPOSITIONFROMPOINTCLOSE, static_cast<unsigned long>(local.x()), local.y());
-        return position < 0 ? -1 : static_cast<int>(Offsets(pane()).offsetOf(position));
+        const Offsets offsets(pane());
+        if (position < offsets.start() || position > offsets.end())
+            return -1;
+        return static_cast<int>(offsets.offsetOf(position));
     }
     void scrollToSubstring(int startIndex, int endIndex) override
     {
@@ -607,16 +734,26 @@ private:
             return;
         reportInsertion(); // the one before is complete now
         const Offsets offsets(m_pane);
-        const int offset = static_cast<int>(offsets.offsetOf(position));
         DbcsLineIndex *dbcs = DbcsLineIndex::of(m_pane);
         if (type & Sci::SC_MOD_BEFOREINSERT) {
             if (dbcs)
                 dbcs->beforeInsert(position);
             // The inserted text is not told before it is in.
-            m_insertion = {position, length, offset};
+            m_insertion = {position, length, static_cast<int>(offsets.offsetOf(position)), offsets.window().whole};
             return;
         }
-        QAccessibleTextRemoveEvent event(&m_pane, offset, editText(position, length));
+        if (offsets.window().whole) {
+            QAccessibleTextRemoveEvent event(&m_pane, static_cast<int>(offsets.offsetOf(position)),
+                                             editText(position, position + length, length));
+            s_sink(&event);
+            return;
+        }
+        // Of a window, only what it loses.
+        const long from = offsets.clamped(position);
+        const long to = offsets.clamped(position + length);
+        if (from == to)
+            return;
+        QAccessibleTextRemoveEvent event(&m_pane, static_cast<int>(offsets.offsetOf(from)), editText(from, to, length));
         s_sink(&event);
         if (dbcs)
             dbcs->beforeDelete(position, length);
@@ -627,13 +764,26 @@ private:
         if (m_insertion.length == 0)
             return;
         const Insertion done = std::exchange(m_insertion, Insertion());
-        QAccessibleTextInsertEvent event(&m_pane, done.offset, editText(done.position, done.length));
+        const Offsets offsets(m_pane);
+        if (done.whole && offsets.window().whole) {
+            QAccessibleTextInsertEvent event(&m_pane, done.offset,
+                                             editText(done.position, done.position + done.length, done.length));
+            s_sink(&event);
+            return;
+        }
+        // Into a window, only what it gains, where the window is now.
+        const long from = offsets.clamped(done.position);
+        const long to = offsets.clamped(done.position + done.length);
+        if (from == to)
+            return;
+        QAccessibleTextInsertEvent event(&m_pane, static_cast<int>(offsets.offsetOf(from)), editText(from, to, done.length));
         s_sink(&event);
     }
 
-    QString editText(long position, long length) const
+    // The text of [from, to), part of an edit of `length` bytes.
+    QString editText(long from, long to, long length) const
     {
-        return length <= kLargestReportedEdit ? textOfRange(m_pane, position, position + length) : QString();
+        return length <= kLargestReportedEdit ? textOfRange(m_pane, from, to) : QString();
     }
 
     void updated(int what)
@@ -643,8 +793,10 @@ private:
         reportInsertion();
         const Offsets offsets(m_pane);
         const long caret = offsets.offsetOf(send(m_pane, Sci::SCI_GETCURRENTPOS));
-        if (caret != m_caret) {
+        // A move of the window is a move too, though the offset be the same.
+        if (caret != m_caret || offsets.start() != m_windowStart) {
             m_caret = caret;
+            m_windowStart = offsets.start();
             QAccessibleTextCursorEvent event(&m_pane, static_cast<int>(caret));
             s_sink(&event);
         }
@@ -661,10 +813,12 @@ private:
         long position = 0;
         long length = 0;
         int offset = 0;
+        bool whole = true; // the pane showed all its text before it
     };
 
     ListPane &m_pane;
     long m_caret = -1;
+    long m_windowStart = 0;
     Insertion m_insertion; // told once it is in
 };
 
@@ -709,6 +863,7 @@ void installPaneAccessibleOnce()
         static ReadyPanesOnActivation observer;
         QAccessible::installActivationObserver(&observer);
         followAccessibilitySwitch();
+        sendDescriptionsWithText();
         return true;
     }();
     (void)installed;

@@ -8,6 +8,9 @@
 // worked out through a line index, Scintilla's for UTF-8 and the pane's own
 // for a double-byte page, from the start of the line, never of the text, so
 // that a pane of millions of lines answers at once.
+// A pane of more than a megabyte shows only a window of its text, the lines
+// around the caret, as a screen reader asks for the whole text after each key;
+// its description then says which lines they are.
 
 class ListPane;
 

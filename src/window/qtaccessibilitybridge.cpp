@@ -4,12 +4,18 @@
 
 #if defined(Q_OS_LINUX) && QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
 #define NEWADDR_FOLLOWS_SWITCH 1
+#include <QAccessible>
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QStringList>
 #include <QVariantMap>
 #include <QtGui/private/dbusconnection_p.h>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/private/qspiaccessiblebridge_p.h>
+#include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 #endif
 
@@ -55,11 +61,67 @@ private:
 
 } // namespace
 
-bool followAccessibilitySwitch()
+namespace {
+
+DBusConnection *bridgeConnection()
 {
     QPlatformIntegration *integration = QGuiApplicationPrivate::platformIntegration();
     auto *bridge = integration ? dynamic_cast<QSpiAccessibleBridge *>(integration->accessibility()) : nullptr;
-    DBusConnection *connection = bridge ? bridge->*member(ConnectionOfBridge{}) : nullptr;
+    return bridge ? bridge->*member(ConnectionOfBridge{}) : nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// Sends `accessible`'s description as the text of a change of description.
+bool sendDescription(QAccessibleInterface *accessible)
+{
+    // The bridge's connection to the accessibility bus, by the name it gives it.
+    QDBusConnection bus(QStringLiteral("a11y"));
+    if (!accessible || !bus.isConnected())
+        return false;
+    // The bridge's names for objects and its events' form: the object's path
+    // from its unique id, then (type, detail1, detail2, any_data, the
+    // application's root as (bus name, path)).
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(accessible));
+    QDBusArgument root;
+    root.beginStructure();
+    root << bus.baseService() << QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"));
+    root.endStructure();
+    QDBusMessage message = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
+                                                      QStringLiteral("PropertyChange"));
+    message << QStringLiteral("accessible-description") << 0 << 0
+            << QVariant::fromValue(QDBusVariant(accessible->text(QAccessible::Description)))
+            << QVariant::fromValue(root);
+    return bus.send(message);
+}
+
+void updateWithDescriptionText(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::DescriptionChanged && sendDescription(event->accessibleInterface()))
+        return;
+    QPlatformIntegration *integration = QGuiApplicationPrivate::platformIntegration();
+    if (QPlatformAccessibility *accessibility = integration ? integration->accessibility() : nullptr)
+        accessibility->notifyAccessibilityUpdate(event);
+}
+
+} // namespace
+
+bool sendDescriptionsWithText()
+{
+    if (!bridgeConnection())
+        return false;
+    static const bool installed = [] {
+        QAccessible::installUpdateHandler(updateWithDescriptionText);
+        return true;
+    }();
+    return installed;
+}
+
+bool followAccessibilitySwitch()
+{
+    DBusConnection *connection = bridgeConnection();
     QDBusConnection session = QDBusConnection::sessionBus();
     if (!connection || !session.isConnected())
         return false;
@@ -78,6 +140,11 @@ bool followAccessibilitySwitch()
 #else
 
 bool followAccessibilitySwitch()
+{
+    return false;
+}
+
+bool sendDescriptionsWithText()
 {
     return false;
 }

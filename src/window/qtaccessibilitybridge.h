@@ -19,3 +19,12 @@ inline constexpr char kQtAccessibilityBridgeCheckedAgainst[] = "6.4.2";
 // Returns false, changing nothing, where there is no such bridge: another
 // platform (offscreen, Windows), no session bus, or another Qt version.
 bool followAccessibilitySwitch();
+
+// Makes a change of description reach assistive technologies with its text.
+// This bridge sends one with a reference to the object where the text
+// belongs, which Orca 43 cannot speak (it logs "bad content sent to
+// speak()"), so a description changed for the control that has the focus went
+// unheard. From now on such a change is sent in the form the bridge sends a
+// change of name; every other event goes to the bridge as before. Returns
+// false, changing nothing, where there is no such bridge.
+bool sendDescriptionsWithText();

@@ -1,5 +1,7 @@
 #include "window/runprogress.h"
 
+#include "window/paneaccessible.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -26,6 +28,12 @@ const char *stepName(RunProgress::Step step)
 }
 
 constexpr int kBarSteps = 1000;
+
+// While the box shows and a screen reader runs, pending events are handled
+// this often at least: the screen reader asks about the box question by
+// question, each answered only as events are handled, and the box may be
+// gone before a reader paced at the usual interval has heard it.
+constexpr std::chrono::milliseconds kEventIntervalWhileHeard{2};
 
 } // namespace
 
@@ -63,6 +71,8 @@ public:
             m_cancel->setAutoDefault(false);
             connect(m_cancel, &QPushButton::clicked, this, &ProgressBox::reject);
             layout->addWidget(m_cancel, 0, Qt::AlignRight);
+            // Heard with the box's title; the box shows only its button.
+            setAccessibleDescription(QStringLiteral("按 Esc 键可取消") + QString::fromUtf8(stepName(step)));
         }
         setFixedSize(sizeHint());
     }
@@ -114,6 +124,7 @@ RunProgress::~RunProgress()
             m_activeBefore->activateWindow();
     }
     m_services.activeRun = m_outer;
+    m_services.lastRunCancelled = m_cancelled;
     if (m_services.onRunChanged)
         m_services.onRunChanged(false);
 }
@@ -127,7 +138,10 @@ void RunProgress::setDone(std::uint64_t done, std::uint64_t total)
 bool RunProgress::pace(std::uint64_t done, std::uint64_t total)
 {
     setDone(done, total);
-    if (m_services.pacing.now() - m_lastEvents >= m_services.pacing.eventInterval)
+    const auto interval = m_box && assistiveTechnologyActive()
+                              ? std::min<std::chrono::milliseconds>(m_services.pacing.eventInterval, kEventIntervalWhileHeard)
+                              : m_services.pacing.eventInterval;
+    if (m_services.pacing.now() - m_lastEvents >= interval)
         handleEvents();
     return !m_cancelled;
 }

@@ -227,6 +227,8 @@ TForm1::TForm1(AppServices &services, QWidget *parent) : QWidget(parent), m_serv
     createButtonBar();
     setTabOrders();
     describeForAssistiveTechnology();
+    for (ListPane *pane : {mmo1, mmo2, mmo3})
+        followEdits(*pane);
     resize(950, 550);
     mmo1->setFocus(Qt::OtherFocusReason);
     Form1 = this;
@@ -382,6 +384,7 @@ void TForm1::runExtraction()
         options.codePage = CodePage{platform::ansiCodePage()};
         summary = extractNewAddresses(*mmo1, *mmo2, *mmo3, options);
     }
+    tellEdits();
     if (!summary)
         return;
     m_services.messageBox(QString::fromStdString(summaryText(*summary)), windowTitle(),
@@ -421,18 +424,65 @@ void TForm1::Button6Click()
 template <typename Import> void TForm1::importTelling(ListPane &pane, Import import)
 {
     const long before = pane.SendScintilla(ListPane::SCI_GETLENGTH);
+    m_services.lastRunCancelled = false;
     import();
-    const long length = pane.SendScintilla(ListPane::SCI_GETLENGTH);
-    if (length == before)
-        return;
-    const long count = pane.SendScintilla(ListPane::SCI_GETLINECOUNT);
-    const long lastLine = pane.SendScintilla(ListPane::SCI_POSITIONFROMLINE, static_cast<unsigned long>(count - 1));
-    const long lines = lastLine == length ? count - 1 : count; // an empty last piece is no line
-    QPushButton *const button = &pane == mmo1 ? Button2 : Button6;
+    // A cancelled import says so, lest the count be taken for its end.
+    if (m_services.lastRunCancelled)
+        tellLines(pane, QStringLiteral("已取消导入，"));
+    else if (pane.SendScintilla(ListPane::SCI_GETLENGTH) != before)
+        tellLines(pane, QStringLiteral("导入完毕，"));
+}
+
+namespace {
+
+// A description changed only where it changes, as each change is an event.
+void describe(QPushButton *button, const QString &description)
+{
+    if (button->accessibleDescription() != description)
+        button->setAccessibleDescription(description);
+}
+
+QString baseDescription(const QPushButton *button)
+{
     for (const ButtonDescription &d : kButtonDescriptions)
         if (button->objectName() == QLatin1String(d.name))
-            button->setAccessibleDescription(QString::fromUtf8(d.description) +
-                                             QStringLiteral("；导入完毕，现有 %1 行").arg(lines));
+            return QString::fromUtf8(d.description);
+    return QString();
+}
+
+} // namespace
+
+void TForm1::tellLines(ListPane &pane, const QString &event, bool cleared)
+{
+    m_toldLength[&pane] = pane.SendScintilla(ListPane::SCI_GETLENGTH);
+    if (QPushButton *const import = &pane == mmo1 ? Button2 : &pane == mmo2 ? Button6 : nullptr)
+        describe(import, baseDescription(import) + QStringLiteral("；") + event +
+                             QStringLiteral("现有 %1 行").arg(pane.lines()));
+    QPushButton *const clear = &pane == mmo1 ? Button4 : &pane == mmo2 ? Button7 : Button5;
+    describe(clear, baseDescription(clear) + (cleared ? QStringLiteral("；已清空") : QString()));
+}
+
+// The editor reports edits only while an assistive technology runs, so this
+// costs nothing otherwise. Told once the edit is in, and once for all the
+// edits of one turn of the event loop.
+void TForm1::followEdits(ListPane &pane)
+{
+    connect(&pane, &QsciScintillaBase::SCN_MODIFIED, this, [this] {
+        if (m_editsPending)
+            return;
+        m_editsPending = true;
+        QMetaObject::invokeMethod(this, &TForm1::tellEdits, Qt::QueuedConnection);
+    });
+}
+
+void TForm1::tellEdits()
+{
+    m_editsPending = false;
+    if (m_running) // told at the run's end
+        return;
+    for (ListPane *pane : {mmo1, mmo2, mmo3})
+        if (pane->SendScintilla(ListPane::SCI_GETLENGTH) != m_toldLength[pane])
+            tellLines(*pane, QString());
 }
 
 void TForm1::Button3Click()
@@ -481,6 +531,7 @@ void TForm1::pasteLarge(ListPane &pane, const QString &text)
         RunProgress progress(m_services, RunProgress::Step::Paste);
         pane.pasteAside(text, [&progress](std::uint64_t done, std::uint64_t total) { progress.pace(done, total); });
     });
+    tellEdits();
 }
 
 void TForm1::tellTextRefused(const ListPane &pane)
@@ -514,19 +565,29 @@ void TForm1::mmo2DragDrop(const QStringList &names)
 void TForm1::Button4Click()
 {
     if (!m_running)
-        mmo1->clear();
+        clearTelling(*mmo1);
 }
 
 void TForm1::Button7Click()
 {
     if (!m_running)
-        mmo2->clear();
+        clearTelling(*mmo2);
 }
 
 void TForm1::Button5Click()
 {
     if (!m_running)
-        mmo3->clear();
+        clearTelling(*mmo3);
+}
+
+// The clear button that keeps the focus says it cleared, as the pane only
+// goes blank.
+void TForm1::clearTelling(ListPane &pane)
+{
+    const bool held = pane.SendScintilla(ListPane::SCI_GETLENGTH) != 0;
+    pane.clear();
+    if (held)
+        tellLines(pane, QString(), true);
 }
 
 void TForm1::closeEvent(QCloseEvent *e)

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -82,9 +83,17 @@ private:
     void importDroppedFiles(ListPane &pane, const QStringList &names);
     // Imports the files dropped just before a run, now that it is over.
     void importLateDrops();
-    // Runs `import` on `pane` and, when it added text, tells a screen reader
-    // how many lines the pane now holds, through the pane's import button.
+    // Runs `import` on `pane` and, when it added text or was cancelled, tells
+    // a screen reader how many lines the pane now holds, through the pane's
+    // import button.
     template <typename Import> void importTelling(ListPane &pane, Import import);
+    // Sets the description of `pane`'s import button to its lines, after
+    // `event` ("导入完毕，"), and of its clear button to `cleared`.
+    void tellLines(ListPane &pane, const QString &event, bool cleared = false);
+    // Keeps the buttons' count true after the user's edits, once they are in.
+    void followEdits(ListPane &pane);
+    void tellEdits();
+    void clearTelling(ListPane &pane);
     // A paste too large to insert at once, run as a long command.
     void pasteLarge(ListPane &pane, const QString &text);
     // Says that the editor refused text, as the pane would pass its limit.
@@ -99,6 +108,9 @@ private:
     };
     std::vector<LateDrop> m_lateDrops; // dropped as a run began, imported after it
     bool m_refusalPending = false; // a refusal's message is on its way or shown
+    bool m_editsPending = false;   // a count after edits is on its way
+    // Each pane's length when its lines were last told.
+    std::map<const ListPane *, long> m_toldLength;
     std::unique_ptr<RunLock> m_lock; // while a long command runs
 };
 

@@ -152,6 +152,35 @@ for kind in ("object:text-changed:insert", "object:text-changed:delete", "object
              "object:property-change:accessible-description"):
     listener.register(kind)
 
+# Orca's timeout: libatspi's, which Orca 43 keeps. A question unanswered in
+# 0.8 s makes Orca take the program for dead.
+Atspi.set_timeout(800, 15000)
+asked = []  # (event, seconds, error or None, characters read) for each time Orca would ask
+
+
+def ask_as_orca(event):
+    """What Orca 43 asks after a text change or a selection change: the whole
+    text (isAutoTextEvent, after each typed key), then the selection and its
+    text (updateCachedTextSelection)."""
+    if event.source is None or role(event.source) != "text":
+        return
+    start = time.monotonic()
+    error, read = None, 0
+    try:
+        text = event.source.get_text_iface()
+        read = len(text.get_text(0, -1))
+        selected = text.get_selection(0)
+        if selected.start_offset != selected.end_offset:
+            read += len(text.get_text(selected.start_offset, selected.end_offset))
+    except GLib.Error as e:
+        error = e.message
+    asked.append((event.type, time.monotonic() - start, error, read))
+
+
+orca = Atspi.EventListener.new(ask_as_orca)
+for kind in ("object:text-changed:insert", "object:text-changed:delete", "object:text-selection-changed"):
+    orca.register(kind)
+
 environment = dict(os.environ)
 if "ASAN_OPTIONS" in environment:
     # On a real display Qt's xcb plugin has libxkbcommon-x11 strndup() a
@@ -216,8 +245,9 @@ try:
     told = "导入最新下载的宝贝地址；导入完毕，现有 3 行"
     wait_for("the import told", lambda: import_latest.get_description() == told)
     pump(0.3)
-    check(any(h[0] == "object:property-change:accessible-description" and h[1] == "导入" for h in heard),
-          "no description change was heard: " + repr(heard))
+    # With its text, which Orca speaks; Qt 6.4 itself sends the object instead.
+    check(any(h[0] == "object:property-change:accessible-description" and h[1] == "导入" and h[4] == told
+              for h in heard), "no description change with its text was heard: " + repr(heard))
     check(import_latest.get_state_set().contains(Atspi.StateType.FOCUSED), "the import button lost the focus")
     text = pane_latest.get_text_iface()
     at_b = expected.index("b")  # 15 characters in; 23 bytes
@@ -264,17 +294,56 @@ try:
                 if bars:
                     try:
                         value = bars[0].get_value_iface()
-                        return role(box), parts, (value.get_current_value(), value.get_maximum_value())
+                        return (role(box), box.get_description(), parts,
+                                (value.get_current_value(), value.get_maximum_value()))
                     except GLib.Error:  # gone while being read: the next box, if any
                         pass
         return None
 
-    box_role, parts, (current, maximum) = wait_for("the progress box", progress, 60)
+    box_role, box_description, parts, (current, maximum) = wait_for("the progress box", progress, 60)
     check(box_role == "dialog", "the progress box's role: " + box_role)
+    check(box_description == "按 Esc 键可取消导入", "the progress box's description: " + box_description)
     check(("push button", "取消") in [p[:2] for p in parts], "取消 in the box: " + repr([p[:2] for p in parts]))
     check(("progress bar", "导入进度") in [p[:2] for p in parts], "the progress bar's name: " + repr([p[:2] for p in parts]))
     check(0 <= current <= maximum and maximum > 0, f"the bar's value: {current} of {maximum}")
     wait_for("the end of the import", lambda: pane_previous.get_text_iface().get_character_count() > 0, 120)
+
+    # In the pane of 4M lines, typing and selecting all are answered as Orca
+    # asks, within its timeout, with the lines around the caret, which the
+    # pane's description names.
+    focus(pane_previous)
+    check(pane_previous.get_description() == "共 4000000 行，只读出光标附近的第 3999901 至 4000000 行",
+          "the big pane's description: " + pane_previous.get_description())
+    big_text = pane_previous.get_text_iface()
+    heard.clear()
+    asked.clear()
+    # Waits for what Orca would hear, as Orca does, without asking the
+    # program meanwhile: the editor copies a selection of 240 MB for the
+    # primary selection before it reports it, which takes seconds here.
+    def heard_as_orca(kind):
+        return lambda: any(a[0] == kind for a in asked)
+
+    type_text("Z")
+    wait_for("the typed character", heard_as_orca("object:text-changed:insert"))
+    check(big_text.get_text(0, -1).endswith("Z"), "the typed character is not at the window's end")
+    key("BackSpace")
+    wait_for("the deletion", heard_as_orca("object:text-changed:delete"))
+    key("ctrl+a")
+    wait_for("the selection", heard_as_orca("object:text-selection-changed"))
+    pump(1)
+    count = big_text.get_character_count()
+    check(0 < count < 100_000, f"the big pane shows {count} characters")
+    selection = big_text.get_selection(0)
+    check((selection.start_offset, selection.end_offset) == (0, count),
+          f"select all reads as {selection.start_offset}..{selection.end_offset} of {count}")
+    kinds = [a[0] for a in asked]
+    check("object:text-changed:insert" in kinds and "object:text-changed:delete" in kinds
+          and "object:text-selection-changed" in kinds, "Orca's questions were not all asked: " + repr(kinds))
+    check(all(a[2] is None for a in asked), "Orca's questions failed: " + repr([a for a in asked if a[2]]))
+    print("check-atspi: Orca's questions in the pane of 4M lines:",
+          ", ".join(f"{a[0].split(':')[-1]} {a[1] * 1000:.0f} ms ({a[3]} characters)" for a in asked))
+    key("End")
+    pump(0.3)
 
     # The summary box: its text can be read as it shows.
     press(extract)
@@ -284,6 +353,9 @@ try:
     said = " ".join(name_of(d) for d in descendants(summary) if role(d) == "label")
     check("最新下载的宝贝地址一共有 3 个" in said and "4000000 个" in said and "一共删除重复 1 个" in said
           and "新的宝贝地址有 2 个" in said, "the summary box reads " + repr(said))
+    # Heard by its kind: a dialog, not an alert ("警告"), named as information.
+    check((role(summary), name_of(summary)) == ("dialog", "信息：提取最新宝贝地址"),
+          "the summary box is " + repr((role(summary), name_of(summary))))
     print("check-atspi: the summary box (" + role(summary) + ") reads", repr(said))
     key("Return")
     wait_for("the result", lambda: text_of(pane_new) != "")

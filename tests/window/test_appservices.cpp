@@ -4,6 +4,7 @@
 #include "window/appservices.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCursor>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -106,6 +107,9 @@ struct BoxSeen {
     bool isWindow = false;
     Qt::WindowModality modality = Qt::NonModal;
     bool openAfterEscape = false;
+    QAccessible::Role role = QAccessible::NoRole;
+    QString accessibleName;
+    QString accessibleValue;
 };
 
 Answer showAndPress(Kind kind, std::vector<int> keys, BoxSeen &seen, const QString &text = QStringLiteral("a\r\nb"))
@@ -118,6 +122,10 @@ Answer showAndPress(Kind kind, std::vector<int> keys, BoxSeen &seen, const QStri
         seen.parent = box.parentWidget();
         seen.isWindow = box.isWindow();
         seen.modality = box.windowModality();
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&box);
+        seen.role = accessible->role();
+        seen.accessibleName = accessible->text(QAccessible::Name);
+        seen.accessibleValue = accessible->text(QAccessible::Value);
         for (std::size_t i = 0; i < keys.size(); ++i) {
             QTest::keyClick(&box, static_cast<Qt::Key>(keys[i]));
             if (i == 0 && keys[i] == Qt::Key_Escape)
@@ -142,6 +150,31 @@ TEST(RealMessageBox, OkBoxesCloseWithEnterOrEscapeAndAnswerOk)
             EXPECT_EQ(seen.parent, nullptr);
             EXPECT_EQ(seen.modality, Qt::ApplicationModal);
         }
+    }
+}
+
+// A screen reader tells a box's kind by its role and its name, as the icon
+// shows it: only an error is an alert; the text it reads is the box's own.
+TEST(RealMessageBox, IsHeardByItsKind)
+{
+    const struct {
+        Kind kind;
+        int key;
+        QAccessible::Role role;
+        const char *name;
+    } cases[] = {
+        {Kind::Information, Qt::Key_Return, QAccessible::Dialog, "信息：提示"},
+        {Kind::Question, Qt::Key_Return, QAccessible::Dialog, "询问：提示"},
+        {Kind::Error, Qt::Key_Return, QAccessible::AlertMessage, "错误：提示"},
+    };
+    for (const auto &c : cases) {
+        BoxSeen seen;
+        showAndPress(c.kind, {c.key}, seen);
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.role, c.role) << c.name;
+        EXPECT_EQ(seen.accessibleName, QString::fromUtf8(c.name));
+        EXPECT_EQ(seen.accessibleValue, QStringLiteral("a\nb")) << c.name;
+        EXPECT_EQ(seen.caption, QStringLiteral("提示")) << c.name; // the title bar as it was
     }
 }
 
@@ -242,6 +275,18 @@ TEST(RealMessageBox, StaysOverTheActiveWindowAndGivesItBackItsFocus)
     EXPECT_FALSE(services.execFileDialog(dialog));
     EXPECT_TRUE(dialogShown);
     QTest::qWait(0);
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+
+    // Where Qt misses the focus coming back (as on X, now and then), the
+    // window is made active again, its focus with it, as a screen reader
+    // follows Qt's active window.
+    whenModalShows<QFileDialog>([&](QFileDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    EXPECT_FALSE(services.execFileDialog(dialog));
+    QTest::qWait(50); // the window's own activation is through
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 3000));
     EXPECT_EQ(QApplication::activeWindow(), &window);
     EXPECT_EQ(QApplication::focusWidget(), first);
 }

@@ -529,6 +529,27 @@ TEST(ListPane, PastedLineBreaksBecomeCrLf)
     EXPECT_EQ(pane.wholeText(), "x?id=1\r\ny?id=2\r\nz");
 }
 
+// Copied text reads as the editor's own did, as text and as UTF-8 bytes, an
+// invalid byte as U+FFFD, though it is made a string only once it is read;
+// pasted back it is the same.
+TEST(ListPane, CopiedTextReadsAsTheEditorsOwn)
+{
+    ListPane pane;
+    pane.append("\xe4\xb8\xad?id=1\xff");
+    pane.SendScintilla(ListPane::SCI_SELECTALL);
+    pane.copy();
+    const QMimeData *copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->hasText());
+    const QString expected = QStringLiteral("中?id=1\uFFFD\r\n");
+    EXPECT_EQ(copied->text(), expected);
+    EXPECT_EQ(copied->data(QStringLiteral("text/plain")), expected.toUtf8());
+    pane.SendScintilla(ListPane::SCI_DOCUMENTEND);
+    pane.paste();
+    EXPECT_EQ(QString::fromUtf8(pane.wholeText()), QStringLiteral("中?id=1\uFFFD\r\n") + expected);
+    QApplication::clipboard()->clear();
+}
+
 TEST(ListPane, EditMenuOffersWhatTheStateAllows)
 {
     ListPane pane;

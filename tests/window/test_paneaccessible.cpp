@@ -283,6 +283,53 @@ TEST(PaneAccessible, OffsetsCountCharactersInADoubleByteCodePageThroughEdits)
     EXPECT_EQ(reader.eventsAbout(&pane), heard);
 }
 
+// The very end of a line of more than a block, where the counting walks every
+// block to the line's end: the offsets just before the line break, at it and
+// after it map to their positions and back, whatever the last block holds.
+TEST(PaneAccessible, TheEndOfALineLongerThanABlockHasItsOffset)
+{
+    ScreenReader reader;
+    ListPane pane;
+    const std::string chinese = "\xe4\xb8\xad";
+    const std::string lines[] = {
+        std::string(8192, 'a'),                    // blocks that end where the line does
+        std::string(8193, 'a'),                    // a last block of one byte
+        std::string(8190, 'a') + chinese,          // a character across the last block's edge
+        std::string(5000, 'a') + chinese + "\xff", // a byte that is not UTF-8 at the end
+    };
+    for (const std::string &line : lines) {
+        pane.clear();
+        pane.append("x");
+        pane.append(line);
+        pane.append("y");
+        QAccessibleTextInterface *text = textOf(pane);
+        const int lineStart = 3;
+        const int characters = static_cast<int>(pane.SendScintilla(Sci::SCI_COUNTCHARACTERS, 3ul, 3L + static_cast<long>(line.size())));
+        const long lineEnd = 3 + static_cast<long>(line.size());
+        for (const int past : {-1, 0, 1, 2}) { // the last character, the CR, the LF, the next line
+            const int offset = lineStart + characters + past;
+            text->setCursorPosition(offset);
+            EXPECT_EQ(pane.SendScintilla(Sci::SCI_GETCURRENTPOS),
+                      past < 0 ? pane.SendScintilla(Sci::SCI_POSITIONBEFORE, lineEnd) : lineEnd + past)
+                << line.size() << " " << past;
+            EXPECT_EQ(text->cursorPosition(), offset) << line.size() << " " << past;
+        }
+        // The editor steps over a line break as one.
+        EXPECT_EQ(at(*text, lineStart + characters, QAccessible::CharBoundary),
+                  "[" + std::to_string(lineStart + characters) + "," + std::to_string(lineStart + characters + 2) + ") \r\n");
+        EXPECT_EQ(at(*text, lineStart + characters + 2, QAccessible::LineBoundary),
+                  "[" + std::to_string(lineStart + characters + 2) + "," + std::to_string(lineStart + characters + 5) + ") y\r\n");
+        // As the last line, without a line break: its end is the text's.
+        pane.clear();
+        const std::string last = "x\r\n" + line;
+        pane.SendScintilla(Sci::SCI_APPENDTEXT, last.size(), last.c_str());
+        text->setCursorPosition(lineStart + characters);
+        EXPECT_EQ(pane.SendScintilla(Sci::SCI_GETCURRENTPOS), static_cast<long>(last.size())) << line.size();
+        EXPECT_EQ(text->cursorPosition(), lineStart + characters) << line.size();
+        EXPECT_EQ(text->characterCount(), lineStart + characters) << line.size();
+    }
+}
+
 // A character whose lead byte was in the text before an insertion and whose
 // trail bytes came with it is one character, at a line's end and within it;
 // the insertion alone would count its trail bytes as two, and every line after
@@ -521,3 +568,151 @@ TEST(PaneAccessible, EditsUpToAMegabyteAreToldWithTheirText)
 }
 
 } // namespace
+
+namespace {
+
+// Lines with Chinese, so that characters and bytes differ: "宝贝N?id=N\r\n".
+std::string chineseLines(int count)
+{
+    std::string lines;
+    for (int i = 0; i < count; ++i)
+        lines += "\xe5\xae\x9d\xe8\xb4\x9d" + std::to_string(i) + "?id=" + std::to_string(i) + "\r\n";
+    return lines;
+}
+
+QString linesFrom(int first, int end)
+{
+    QString text;
+    for (int i = first; i < end; ++i)
+        text += QStringLiteral("宝贝%1?id=%1\r\n").arg(i);
+    return text;
+}
+
+std::pair<int, int> selectionOf(QAccessibleTextInterface &text)
+{
+    int start = -1;
+    int end = -1;
+    text.selection(0, &start, &end);
+    return {start, end};
+}
+
+} // namespace
+
+// A pane of more than a megabyte shows a screen reader the lines around the
+// caret, 200 to a block with 100 more on each side, and says so in its
+// description; offsets count from the window's start, and the selection is
+// cut to it. The window stays while the caret moves within its block, and
+// goes with it to the next.
+TEST(PaneAccessible, APaneOfMoreThanAMegabyteShowsTheLinesAroundTheCaret)
+{
+    ScreenReader reader;
+    ListPane pane;
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    const std::string lines = chineseLines(60000); // about 1.3 MB
+    pane.append(std::string_view(lines).substr(0, lines.size() - 2)); // the append ends the last line
+    ASSERT_GT(pane.SendScintilla(Sci::SCI_GETLENGTH), 1024 * 1024);
+    QAccessibleTextInterface *text = textOf(pane);
+    ASSERT_NE(text, nullptr);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&pane);
+
+    pane.SendScintilla(Sci::SCI_GOTOLINE, 12345);
+    const QString window = linesFrom(12100, 12500);
+    EXPECT_EQ(text->characterCount(), window.size());
+    EXPECT_EQ(text->text(0, -1), window);
+    const int caret = static_cast<int>(linesFrom(12100, 12345).size());
+    EXPECT_EQ(text->cursorPosition(), caret);
+    const int lineLength = static_cast<int>(linesFrom(12345, 12346).size());
+    EXPECT_EQ(at(*text, caret, QAccessible::LineBoundary), "[" + std::to_string(caret) + "," +
+                                                               std::to_string(caret + lineLength) + ") " +
+                                                               linesFrom(12345, 12346).toStdString());
+    EXPECT_EQ(at(*text, 5, QAccessible::NoBoundary), "[0," + std::to_string(window.size()) + ") " + window.toStdString());
+    int start = -1;
+    int end = -1;
+    EXPECT_EQ(text->textBeforeOffset(0, QAccessible::LineBoundary, &start, &end), QString());
+    EXPECT_EQ(text->textAfterOffset(window.size() - 1, QAccessible::LineBoundary, &start, &end), QString());
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("共 60000 行，只读出光标附近的第 12101 至 12500 行"));
+    // The caret set through the window lands in the pane's line.
+    text->setCursorPosition(caret + lineLength + 2);
+    EXPECT_EQ(pane.SendScintilla(Sci::SCI_POSITIONFROMLINE, 12346) + 6, pane.SendScintilla(Sci::SCI_GETCURRENTPOS));
+
+    // Select all, which leaves the caret at the start: the selection read is
+    // the whole of the first window.
+    pane.SendScintilla(Sci::SCI_SELECTALL);
+    EXPECT_EQ(text->selectionCount(), 1);
+    EXPECT_EQ(selectionOf(*text), std::make_pair(0, static_cast<int>(linesFrom(0, 300).size())));
+
+    // Typing is told where the window has it, and the caret moves are heard
+    // across a block's edge even where the offset stays the same.
+    pane.SendScintilla(Sci::SCI_GOTOLINE, 12399);
+    QCoreApplication::processEvents();
+    reader.forget();
+    QTest::keyClicks(&pane, "Z");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.eventsAbout(&pane).size() >= 2; }, 5000));
+    const int atLine = static_cast<int>(linesFrom(12100, 12399).size());
+    EXPECT_EQ(reader.eventsAbout(&pane), (std::vector<std::string>{"insert " + std::to_string(atLine) + " Z",
+                                                                   "caret " + std::to_string(atLine + 1)}));
+    reader.forget();
+    QTest::keyClick(&pane, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.eventsAbout(&pane).empty(); }, 5000));
+    const int nextWindow = static_cast<int>(linesFrom(12300, 12400).size()) + 2; // Z, and the caret after it
+    EXPECT_EQ(reader.eventsAbout(&pane), std::vector<std::string>{"caret " + std::to_string(nextWindow)});
+    EXPECT_EQ(text->cursorPosition(), nextWindow);
+    EXPECT_EQ(text->text(0, 8), QStringLiteral("宝贝12300?"));
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("共 60000 行，只读出光标附近的第 12301 至 12700 行"));
+
+    // The first block has no lines before it, the last none after.
+    pane.SendScintilla(Sci::SCI_DOCUMENTSTART);
+    EXPECT_EQ(text->text(0, -1), linesFrom(0, 300));
+    pane.SendScintilla(Sci::SCI_DOCUMENTEND);
+    EXPECT_EQ(text->text(0, -1), linesFrom(59900, 60000));
+    EXPECT_EQ(text->cursorPosition(), text->characterCount());
+}
+
+// Where lines are long, the window is 128 KiB around the caret, to the end of
+// the character there, and starts and ends between characters; a pane of up to a megabyte is read whole.
+TEST(PaneAccessible, AWindowOfLongLinesIsCutBetweenCharactersAndAMegabyteIsReadWhole)
+{
+    ScreenReader reader;
+    ListPane pane;
+    std::string line;
+    for (int i = 0; i < 500000; ++i)
+        line += "\xe4\xb8\xad"; // 中
+    pane.append(line);
+    pane.SendScintilla(Sci::SCI_GOTOPOS, 3 * 250001);
+    QAccessibleTextInterface *text = textOf(pane);
+    const QString window = text->text(0, -1);
+    EXPECT_EQ(window.size(), text->characterCount());
+    EXPECT_GT(window.size(), 128 * 1024 / 3 - 2);
+    EXPECT_LE(window.size(), 128 * 1024 / 3 + 1); // and the character at its end
+    EXPECT_EQ(window, QString(window.size(), QChar(0x4E2D)));
+    const int caret = text->cursorPosition();
+    EXPECT_GT(caret, 0);
+    EXPECT_LT(caret, window.size());
+    EXPECT_EQ(at(*text, caret, QAccessible::CharBoundary), "[" + std::to_string(caret) + "," + std::to_string(caret + 1) + ") 中");
+
+    // Near the long line's end the window starts within it and takes the
+    // short lines after it.
+    pane.append("x?id=1");
+    pane.append("x?id=2");
+    pane.SendScintilla(Sci::SCI_GOTOPOS, 3 * 499990);
+    const QString withLines = text->text(0, -1);
+    EXPECT_EQ(withLines.size(), text->characterCount());
+    ASSERT_TRUE(withLines.endsWith(QStringLiteral("中\r\nx?id=1\r\nx?id=2\r\n"))) << withLines.right(30).toStdString();
+    const int second = static_cast<int>(withLines.size()) - 8;
+    EXPECT_EQ(at(*text, second + 2, QAccessible::LineBoundary),
+              "[" + std::to_string(second) + "," + std::to_string(second + 8) + ") x?id=2\r\n");
+    text->setCursorPosition(second);
+    EXPECT_EQ(pane.SendScintilla(Sci::SCI_GETCURRENTPOS), 3 * 500000 + 10);
+    EXPECT_EQ(text->cursorPosition(), second);
+    text->setCursorPosition(second - 11);
+    EXPECT_EQ(pane.SendScintilla(Sci::SCI_GETCURRENTPOS), 3 * 500000 - 3);
+    EXPECT_EQ(text->cursorPosition(), second - 11);
+
+    pane.clear();
+    pane.SendScintilla(Sci::SCI_APPENDTEXT, 1024 * 1024, std::string(1024 * 1024, 'a').c_str());
+    pane.SendScintilla(Sci::SCI_GOTOPOS, 500000);
+    EXPECT_EQ(text->characterCount(), 1024 * 1024);
+    EXPECT_EQ(text->cursorPosition(), 500000);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&pane)->text(QAccessible::Description), QString());
+}

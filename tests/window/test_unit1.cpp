@@ -9,6 +9,7 @@
 #include "support/tempdir.h"
 #include "textfiles/errors.h"
 #include "window/listpane.h"
+#include "window/paneaccessible.h"
 #include "window/runprogress.h"
 
 #include <QAccessible>
@@ -715,6 +716,59 @@ void inSmallSlices(AppServices &services)
 {
     services.pacing.sliceBytes = 8;
     services.pacing.eventInterval = std::chrono::milliseconds(0);
+}
+
+// While a screen reader runs, the import button's count stays true after
+// every change of its pane, the user's edits and the commands alike, and says
+// how the change came: an import's end, its cancel, a clear, which the clear
+// button that keeps the focus says too.
+TEST_F(Window, TheImportButtonsCountIsTrueAfterEveryChange)
+{
+    installPaneAccessibleOnce();
+    QAccessible::setActive(true);
+    TempDir dir;
+    writeBytes(dir.path("in.txt"), "a\nb\nc");
+    const QString in = QString::fromStdString(dir.path("in.txt"));
+    const auto settled = [] { QTest::qWait(10); };
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    form.mmo2->setFocus();
+    QTest::keyClicks(form.mmo2, "x?id=1");
+    QTest::keyClick(form.mmo2, Qt::Key_Return);
+    QTest::keyClicks(form.mmo2, "y");
+    settled();
+    EXPECT_EQ(form.Button6->accessibleDescription(), QStringLiteral("导入上次下载的宝贝地址；现有 2 行"));
+    EXPECT_EQ(form.Button2->accessibleDescription(), QStringLiteral("导入最新下载的宝贝地址"));
+
+    services.dialogAnswers = {in};
+    QTest::mouseClick(form.Button6, Qt::LeftButton);
+    settled();
+    EXPECT_EQ(form.Button6->accessibleDescription(), QStringLiteral("导入上次下载的宝贝地址；导入完毕，现有 5 行"));
+
+    inSmallSlices(services);
+    services.onPendingEvents = [&] {
+        if (services.activeRun)
+            services.activeRun->cancel();
+    };
+    services.dialogAnswers = {in};
+    QTest::mouseClick(form.Button6, Qt::LeftButton);
+    services.onPendingEvents = nullptr;
+    settled();
+    EXPECT_EQ(form.mmo2->lineCount(), 5u);
+    EXPECT_EQ(form.Button6->accessibleDescription(), QStringLiteral("导入上次下载的宝贝地址；已取消导入，现有 5 行"));
+
+    QTest::mouseClick(form.Button7, Qt::LeftButton);
+    settled();
+    EXPECT_EQ(form.Button6->accessibleDescription(), QStringLiteral("导入上次下载的宝贝地址；现有 0 行"));
+    EXPECT_EQ(form.Button7->accessibleDescription(), QStringLiteral("清空上次下载的宝贝地址；已清空"));
+    QTest::mouseClick(form.Button7, Qt::LeftButton); // nothing more to clear, nothing more to say
+    QTest::keyClicks(form.mmo2, "z");
+    settled();
+    EXPECT_EQ(form.Button6->accessibleDescription(), QStringLiteral("导入上次下载的宝贝地址；现有 1 行"));
+    EXPECT_EQ(form.Button7->accessibleDescription(), QStringLiteral("清空上次下载的宝贝地址"));
+    QAccessible::setActive(false);
+    form.mmo2->clear();
 }
 
 TEST_F(Window, AnImportLocksTheWindowUntilItEndsAlsoByAnError)
