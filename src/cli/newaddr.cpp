@@ -7,6 +7,7 @@
 #include "textfiles/errors.h"
 #include "textfiles/filenames.h"
 #include "textfiles/filereader.h"
+#include "textfiles/lineblocks.h"
 #include "textfiles/safewriter.h"
 
 #include <algorithm>
@@ -207,24 +208,55 @@ private:
     std::string m_buffer;
 };
 
-// The keys of every previous file, read one after another.
-void readPrevious(AddressJudge &judge, const Options &options, int stdinFd)
+// Whether a second thread is worth its start: a file of a few blocks is read
+// before it would be running. A pipe's size is not known.
+bool worthTwo(const FileReader &file, const CliStreams &streams)
 {
-    for (const std::string &name : options.previous) {
-        std::unique_ptr<FileReader> previous = openInput(name, stdinFd);
-        forEachLine(*previous, [&](std::string_view line) { judge.addPrevious(line); });
-    }
-    judge.finishPrevious();
+    return file.expectedSize() == 0 || file.expectedSize() > 2 * streams.blockBytes;
 }
 
-// Streams the latest file through the judge and writes its new lines.
-void writeNewLines(AddressJudge &judge, FileReader &latest, Output &output)
+// The keys of every previous file, read one after another, each on both
+// threads.
+void readPrevious(AddressJudge &judge, const Options &options, const CliStreams &streams)
+{
+    TwoThreads threads(streams.scanThreads > 1);
+    AddressJudge::Side first(judge), second(judge);
+    AddressJudge::Side *const sides[] = {&first, &second};
+    for (const std::string &name : options.previous) {
+        std::unique_ptr<FileReader> previous = openInput(name, streams.in);
+        LineBlocks blocks(*previous, streams.blockBytes);
+        threads.run([&](unsigned side) {
+            BlockBuffer buffer;
+            LineBlock block;
+            while (!threads.stopped() && blocks.next(buffer, block))
+                forEachLineIn(block.lines, [&](std::string_view line) { sides[side]->addPrevious(line); });
+        }, worthTwo(*previous, streams));
+    }
+    judge.finishPrevious(sides, 2, threads);
+}
+
+// Streams the latest file through the judge and writes its new lines: each
+// side judges a block, then writes its new lines in the block's turn.
+void writeNewLines(AddressJudge &judge, FileReader &latest, Output &output, const CliStreams &streams)
 {
     auto write = [&](std::string_view line, bool isNew) {
         if (isNew)
             output.line(line);
     };
-    forEachLine(latest, [&](std::string_view line) { judge.judge(line, write); });
+    TwoThreads threads(streams.scanThreads > 1);
+    LineBlocks blocks(latest, streams.blockBytes);
+    threads.run([&](unsigned) {
+        AddressJudge::Side side(judge);
+        BlockBuffer buffer;
+        LineBlock block;
+        while (!threads.stopped() && blocks.next(buffer, block)) {
+            side.take([&](auto &&sink) { forEachLineIn(block.lines, sink); });
+            if (!threads.awaitTurn(block.index))
+                return;
+            side.deliver(write);
+            threads.endTurn();
+        }
+    }, worthTwo(latest, streams));
     judge.finishLatest(write);
     output.flush();
 }
@@ -234,7 +266,7 @@ ExtractionSummary run(const Options &options, const CliStreams &streams)
     // The latest file is opened first, so that its error is the one reported.
     std::unique_ptr<FileReader> latest = openInput(options.latest, streams.in);
     AddressJudge judge(options.unique, options.codePage);
-    readPrevious(judge, options, streams.in);
+    readPrevious(judge, options, streams);
 
     std::optional<SafeFileWriter> file;
     std::string fileName;
@@ -245,7 +277,7 @@ ExtractionSummary run(const Options &options, const CliStreams &streams)
         file.emplace(fileName);
     }
     Output output(file ? &*file : nullptr, fileName, streams.out, options.lf ? "\n" : "\r\n");
-    writeNewLines(judge, *latest, output);
+    writeNewLines(judge, *latest, output, streams);
     if (file) {
         try {
             file->commit();
