@@ -208,13 +208,6 @@ private:
     std::string m_buffer;
 };
 
-// Whether a second thread is worth its start: a file of a few blocks is read
-// before it would be running. A pipe's size is not known.
-bool worthTwo(const FileReader &file, const CliStreams &streams)
-{
-    return file.expectedSize() == 0 || file.expectedSize() > 2 * streams.blockBytes;
-}
-
 // The keys of every previous file, read one after another, each on both
 // threads.
 void readPrevious(AddressJudge &judge, const Options &options, const CliStreams &streams)
@@ -224,19 +217,12 @@ void readPrevious(AddressJudge &judge, const Options &options, const CliStreams 
     AddressJudge::Side *const sides[] = {&first, &second};
     for (const std::string &name : options.previous) {
         std::unique_ptr<FileReader> previous = openInput(name, streams.in);
-        LineBlocks blocks(*previous, streams.blockBytes);
-        threads.run([&](unsigned side) {
-            BlockBuffer buffer;
-            LineBlock block;
-            while (!threads.stopped() && blocks.next(buffer, block))
-                forEachLineIn(block.lines, [&](std::string_view line) { sides[side]->addPrevious(line); });
-        }, worthTwo(*previous, streams));
+        addPreviousLines(*previous, sides, threads, streams.blockBytes);
     }
     judge.finishPrevious(sides, 2, threads);
 }
 
-// Streams the latest file through the judge and writes its new lines: each
-// side judges a block, then writes its new lines in the block's turn.
+// Streams the latest file through the judge and writes its new lines.
 void writeNewLines(AddressJudge &judge, FileReader &latest, Output &output, const CliStreams &streams)
 {
     auto write = [&](std::string_view line, bool isNew) {
@@ -244,20 +230,7 @@ void writeNewLines(AddressJudge &judge, FileReader &latest, Output &output, cons
             output.line(line);
     };
     TwoThreads threads(streams.scanThreads > 1);
-    LineBlocks blocks(latest, streams.blockBytes);
-    threads.run([&](unsigned) {
-        AddressJudge::Side side(judge);
-        BlockBuffer buffer;
-        LineBlock block;
-        while (!threads.stopped() && blocks.next(buffer, block)) {
-            side.take([&](auto &&sink) { forEachLineIn(block.lines, sink); });
-            if (!threads.awaitTurn(block.index))
-                return;
-            side.deliver(write);
-            threads.endTurn();
-        }
-    }, worthTwo(latest, streams));
-    judge.finishLatest(write);
+    judgeLatestLines(latest, judge, threads, write, streams.blockBytes);
     output.flush();
 }
 

@@ -7,6 +7,8 @@
 // time, from where the file stands, so a pipe reads as a file does, and the
 // text ends at the first zero byte or where a read finds the end.
 
+#include "core/addressjudge.h"
+#include "core/twothreads.h"
 #include "textfiles/filereader.h"
 
 #include <algorithm>
@@ -86,3 +88,48 @@ private:
     std::uint64_t m_index = 0;
     bool m_ended = false;
 };
+
+// Whether a second thread is worth its start for `file`: one of a few blocks
+// is read before the thread would be running. A pipe's size is not known.
+inline bool worthTwoThreads(const FileReader &file, std::size_t blockBytes)
+{
+    return file.expectedSize() == 0 || file.expectedSize() > 2 * blockBytes;
+}
+
+// Adds the keys of the lines of `file` as previous lines, each side of
+// `threads` through its own of the two `sides`. Throws what reading throws.
+inline void addPreviousLines(FileReader &file, AddressJudge::Side *const *sides, TwoThreads &threads,
+                             std::size_t blockBytes = kReadBlockBytes)
+{
+    LineBlocks blocks(file, blockBytes);
+    threads.run([&](unsigned side) {
+        BlockBuffer buffer;
+        LineBlock block;
+        while (!threads.stopped() && blocks.next(buffer, block))
+            forEachLineIn(block.lines, [&](std::string_view line) { sides[side]->addPrevious(line); });
+    }, worthTwoThreads(file, blockBytes));
+}
+
+// Judges the lines of `file` as latest lines on the sides of `threads`:
+// verdict(line, isNew) comes for every line in order, as from judge, each
+// side handing on a block's verdicts in its turn. Ends with finishLatest.
+// Throws what reading or verdict throws.
+template <typename Verdict>
+void judgeLatestLines(FileReader &file, AddressJudge &judge, TwoThreads &threads, Verdict &&verdict,
+                      std::size_t blockBytes = kReadBlockBytes)
+{
+    LineBlocks blocks(file, blockBytes);
+    threads.run([&](unsigned) {
+        AddressJudge::Side side(judge);
+        BlockBuffer buffer;
+        LineBlock block;
+        while (!threads.stopped() && blocks.next(buffer, block)) {
+            side.take([&](auto &&sink) { forEachLineIn(block.lines, sink); });
+            if (!threads.awaitTurn(block.index))
+                return;
+            side.deliver(verdict);
+            threads.endTurn();
+        }
+    }, worthTwoThreads(file, blockBytes));
+    judge.finishLatest(verdict);
+}

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <thread>
 
@@ -458,12 +460,16 @@ TEST(Newaddr, AnOutputCutShortLeavesNothingBehind)
         ASSERT_EQ(::write(input[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
         // Writing the output once it holds a file open beside it; the pipe stays
         // open, so it waits for more.
+        // The previous file, and the old result while the new one is made,
+        // are open for a moment each and may show beside it in one look.
         Names held;
         for (int i = 0; i < 1000 && held.empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             held = openFilesIn(pid, dir.path());
+            for (const char *passing : {"previous.txt", "new.txt"})
+                held.erase(std::remove(held.begin(), held.end(), passing), held.end());
         }
-        EXPECT_EQ(held.size(), 1u) << signal;
+        EXPECT_EQ(held.size(), 1u) << signal << testing::PrintToString(held);
         ::kill(pid, signal);
         EXPECT_EQ(signalThatEnded(pid), signal);
         ::close(input[1]);
