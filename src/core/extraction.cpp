@@ -251,28 +251,58 @@ void appendNewLines(LineList &result, std::string_view latest, const std::vector
     appender.flush();
 }
 
-// The line count of a list, read in slices on both sides, with repaints
-// between them: a gigabyte takes a few tenths of a second.
+// The line count of `text`, read in slices of 8 MiB taken from `nextSlice`
+// by whichever side is free; side 0 keeps the window answering between its
+// slices. A gigabyte takes a few tenths of a second.
+constexpr std::size_t kCountSlice = std::size_t(8) << 20;
+
+std::size_t breaksInSlices(std::string_view text, std::atomic<std::size_t> &nextSlice, TwoThreads &threads,
+                           EventPacer *pacer)
+{
+    std::size_t breaks = 0;
+    for (std::size_t at; !threads.stopped() && (at = nextSlice.fetch_add(1) * kCountSlice) < text.size();) {
+        // Each slice but the first starts one byte early, so that a CR LF across
+        // the edge is seen, and counted once.
+        const std::size_t from = at == 0 ? 0 : at - 1;
+        breaks += linerules::crLfCount(text.substr(from, at + kCountSlice - from));
+        if (pacer)
+            pacer->runIfOverdue();
+    }
+    return breaks;
+}
+
 std::size_t pacedLineCount(const LineList &list, TwoThreads &threads, EventPacer &pacer)
 {
-    constexpr std::size_t kSlice = std::size_t(8) << 20;
     const std::string_view text = list.textView();
     std::atomic<std::size_t> nextSlice{0};
     std::atomic<std::size_t> breaks{0};
-    auto count = [&](unsigned side) {
-        std::size_t mine = 0;
-        for (std::size_t at; !threads.stopped() && (at = nextSlice.fetch_add(1) * kSlice) < text.size();) {
-            // Each slice but the first starts one byte early, so that a CR LF across
-            // the edge is seen, and counted once.
-            const std::size_t from = at == 0 ? 0 : at - 1;
-            mine += linerules::crLfCount(text.substr(from, at + kSlice - from));
-            if (side == 0)
-                pacer.runIfOverdue();
-        }
-        breaks.fetch_add(mine);
-    };
-    threads.run(count, text.size() > kSlice);
+    threads.run([&](unsigned side) {
+        breaks.fetch_add(breaksInSlices(text, nextSlice, threads, side == 0 ? &pacer : nullptr));
+    }, text.size() > kCountSlice);
     return linerules::lineCountFromBreaks(text, breaks.load());
+}
+
+// Sizes the result for the new lines on side 0 while side 1 counts the lines
+// of the two lists, which stay as they are through the run: a large buffer
+// is made on another thread, and side 0 only waits for it. Either side
+// counts what the other has not.
+void reserveWhileCounting(LineList &result, std::size_t bytes, const LineList &latest, const LineList &previous,
+                          TwoThreads &threads, EventPacer &pacer, std::size_t lines[2])
+{
+    const std::string_view texts[] = {latest.textView(), previous.textView()};
+    std::atomic<std::size_t> nextSlice[2] = {{0}, {0}};
+    std::atomic<std::size_t> breaks[2] = {{0}, {0}};
+    // Lists of a slice or less are counted at once, with no turn of events.
+    const bool large = texts[0].size() + texts[1].size() > kCountSlice;
+    threads.run([&](unsigned side) {
+        if (side == 0)
+            result.reserve(bytes);
+        for (int i = 0; i < 2; ++i)
+            breaks[i].fetch_add(
+                breaksInSlices(texts[i], nextSlice[i], threads, side == 0 && large ? &pacer : nullptr));
+    }, large);
+    for (int i = 0; i < 2; ++i)
+        lines[i] = linerules::lineCountFromBreaks(texts[i], breaks[i].load());
 }
 
 } // namespace
@@ -298,14 +328,16 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
     // Refused before any line goes in; the latest list fits its own pane, but
     // its last line may lack the break the result gives it.
     result.checkRoom(verdicts.newBytes);
-    result.reserve(verdicts.newBytes);
+    // The line counts as the lists tell them, as the summary reports them;
+    // the input lists do not change during the run.
+    std::size_t lines[2];
+    reserveWhileCounting(result, verdicts.newBytes, latest, previous, threads, pacer, lines);
     appendNewLines(result, latest.textView(), verdicts.isNew, previousBytes + latestBytes, options, pacer);
     pacer.at(previousBytes + 2 * latestBytes);
 
-    // The line counts as the lists tell them after the pass, as the summary reports them.
     ExtractionSummary summary = judge.counts();
-    summary.latestCount = static_cast<std::int64_t>(pacedLineCount(latest, threads, pacer));
-    summary.previousCount = static_cast<std::int64_t>(pacedLineCount(previous, threads, pacer));
+    summary.latestCount = static_cast<std::int64_t>(lines[0]);
+    summary.previousCount = static_cast<std::int64_t>(lines[1]);
     summary.resultCount = static_cast<std::int64_t>(pacedLineCount(result, threads, pacer));
     return summary;
 }
