@@ -409,6 +409,11 @@ int main(int argc, char **argv)
     // Export of the result through the save dialog.
     const Step exportResult = timeStep(services, [&] { ExportTextFile(*form.mmo3, services); });
     const long rss = peakRssKiB();
+    // The extraction once more with its keys scanned on one thread, against
+    // the two that the program uses.
+    services.pacing.scanThreads = 1;
+    const Step extractionOnOneThread = timeStep(services, [&] { form.Button1Click(); });
+    services.pacing.scanThreads = 2;
     const double held = static_cast<double>(form.mmo1->textView().size() + form.mmo2->textView().size() +
                                             form.mmo3->textView().size());
     const double latestLines = static_cast<double>(form.mmo1->lineCount());
@@ -500,6 +505,8 @@ int main(int argc, char **argv)
     printStep("import of the previous file", importPrevious, "raw bulk append", rawPrevious, "<=1.5x", previousLines);
     printStep("import of the latest file", importLatest, "raw bulk append", rawLatest, "<=1.5x", latestLines);
     printStep("extraction", extraction, "newaddr + bulk append", newaddrAndAppend, "<=2x", latestLines);
+    row("window extraction, keys on two threads vs one", extraction.seconds, extractionOnOneThread.seconds, "s",
+        "<=0.7x");
     printStep("export", exportResult, "", 0, "", resultLines);
     printStep("import into a pane that holds text", importOnto, "", 0, "", previousLines);
     char longLineName[64];

@@ -1,5 +1,5 @@
-// The fast extraction, with any chunk size and an event callback, against the
-// literal quadratic loop.
+// The fast extraction, with any chunk size, an event callback and one thread
+// or two, against the literal quadratic loop.
 
 #include "check.h"
 #include "core/extraction.h"
@@ -22,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ExtractionOptions options;
     options.maxChunkBytes = in.ConsumeIntegralInRange<std::size_t>(0, 80);
     options.eventInterval = std::chrono::milliseconds(0);
+    // One thread, or two that take blocks of whole lines of any size.
+    options.threads = in.ConsumeBool() ? 2 : 1;
+    options.blockBytes = in.ConsumeIntegralInRange<std::size_t>(1, 64);
     const bool withEvents = in.ConsumeBool();
     const std::string resultBefore = in.ConsumeRandomLengthString(16);
     const std::string latestText = in.ConsumeRandomLengthString(size);

@@ -7,6 +7,7 @@
 #include "textfiles/errors.h"
 #include "textfiles/filenames.h"
 #include "textfiles/filereader.h"
+#include "textfiles/lineblocks.h"
 #include "textfiles/safewriter.h"
 
 #include <algorithm>
@@ -207,25 +208,29 @@ private:
     std::string m_buffer;
 };
 
-// The keys of every previous file, read one after another.
-void readPrevious(AddressJudge &judge, const Options &options, int stdinFd)
+// The keys of every previous file, read one after another, each on both
+// threads.
+void readPrevious(AddressJudge &judge, const Options &options, const CliStreams &streams)
 {
+    TwoThreads threads(streams.scanThreads > 1);
+    AddressJudge::Side first(judge), second(judge);
+    AddressJudge::Side *const sides[] = {&first, &second};
     for (const std::string &name : options.previous) {
-        std::unique_ptr<FileReader> previous = openInput(name, stdinFd);
-        forEachLine(*previous, [&](std::string_view line) { judge.addPrevious(line); });
+        std::unique_ptr<FileReader> previous = openInput(name, streams.in);
+        addPreviousLines(*previous, sides, threads, streams.blockBytes);
     }
-    judge.finishPrevious();
+    judge.finishPrevious(sides, 2, threads);
 }
 
 // Streams the latest file through the judge and writes its new lines.
-void writeNewLines(AddressJudge &judge, FileReader &latest, Output &output)
+void writeNewLines(AddressJudge &judge, FileReader &latest, Output &output, const CliStreams &streams)
 {
     auto write = [&](std::string_view line, bool isNew) {
         if (isNew)
             output.line(line);
     };
-    forEachLine(latest, [&](std::string_view line) { judge.judge(line, write); });
-    judge.finishLatest(write);
+    TwoThreads threads(streams.scanThreads > 1);
+    judgeLatestLines(latest, judge, threads, write, streams.blockBytes);
     output.flush();
 }
 
@@ -234,7 +239,7 @@ ExtractionSummary run(const Options &options, const CliStreams &streams)
     // The latest file is opened first, so that its error is the one reported.
     std::unique_ptr<FileReader> latest = openInput(options.latest, streams.in);
     AddressJudge judge(options.unique, options.codePage);
-    readPrevious(judge, options, streams.in);
+    readPrevious(judge, options, streams);
 
     std::optional<SafeFileWriter> file;
     std::string fileName;
@@ -245,7 +250,7 @@ ExtractionSummary run(const Options &options, const CliStreams &streams)
         file.emplace(fileName);
     }
     Output output(file ? &*file : nullptr, fileName, streams.out, options.lf ? "\n" : "\r\n");
-    writeNewLines(judge, *latest, output);
+    writeNewLines(judge, *latest, output, streams);
     if (file) {
         try {
             file->commit();

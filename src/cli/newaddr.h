@@ -4,6 +4,7 @@
 // every line whose key is new, so memory grows with the previous lists only
 // (and, with --unique, with the new keys).
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct CliStreams {
     int in = 0;
     int out = 1;
     int err = 2;
+    // How the files are scanned: on two threads or one, in blocks of about
+    // this many bytes. The output is the same either way; tests vary them.
+    unsigned scanThreads = 2;
+    std::size_t blockBytes = 256 * 1024;
 };
 
 // Runs newaddr with `args` (without the program name). Returns the exit code:

@@ -1,5 +1,10 @@
 #include "core/extraction.h"
 
+#include "core/twothreads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -57,17 +62,76 @@ std::uint64_t offsetIn(std::string_view text, std::string_view line)
     return static_cast<std::uint64_t>(line.data() - text.data());
 }
 
-// The previous list's keys go into the judge.
-void gatherPreviousKeys(AddressJudge &judge, std::string_view previous, EventPacer &pacer)
+// Blocks of whole lines of a list's text, handed out in order to whichever
+// side asks: each ends just after a CR LF, or at the end of the text.
+class TextBlocks {
+public:
+    TextBlocks(std::string_view text, std::size_t blockBytes)
+        : m_text(text), m_blockBytes(std::max<std::size_t>(blockBytes, 1))
+    {
+    }
+
+    struct Block {
+        std::string_view lines;
+        std::uint64_t index;
+    };
+
+    bool next(Block &block)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_at >= m_text.size())
+            return false;
+        const std::size_t want = std::min(m_at + m_blockBytes, m_text.size());
+        // The line that runs over the block's size ends the block.
+        const std::size_t end = want == m_text.size() ? want : linerules::nextLine(m_text, want).next;
+        block.lines = m_text.substr(m_at, end - m_at);
+        block.index = m_index++;
+        m_at = end;
+        return true;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_blockBytes;
+    std::mutex m_mutex;
+    std::size_t m_at = 0;
+    std::uint64_t m_index = 0;
+};
+
+// How far the sides have gone through the lists, in bytes, for the progress
+// that side 0 reports.
+class SharedProgress {
+public:
+    void add(std::size_t bytes) { m_done.fetch_add(bytes, std::memory_order_relaxed); }
+    std::uint64_t done() const { return m_done.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<std::uint64_t> m_done{0};
+};
+
+// The previous list's keys go into the judge, gathered on both sides.
+void gatherPreviousKeys(AddressJudge &judge, std::string_view previous, const ExtractionOptions &options,
+                        TwoThreads &threads, EventPacer &pacer)
 {
-    linerules::forEachLine(previous, [&](std::string_view line) {
-        judge.addPrevious(line);
-        if (pacer.due()) {
-            pacer.at(offsetIn(previous, line));
-            pacer.run();
+    AddressJudge::Side first(judge), second(judge);
+    AddressJudge::Side *const sides[] = {&first, &second};
+    TextBlocks blocks(previous, options.blockBytes);
+    SharedProgress progress;
+    threads.run([&](unsigned side) {
+        TextBlocks::Block block;
+        while (!threads.stopped() && blocks.next(block)) {
+            linerules::forEachLine(block.lines, [&](std::string_view line) {
+                sides[side]->addPrevious(line);
+                if (side == 0 && pacer.due()) {
+                    pacer.at(progress.done() + offsetIn(block.lines, line));
+                    pacer.run();
+                }
+            });
+            progress.add(block.lines.size());
         }
-    });
-    judge.finishPrevious([&pacer] { pacer.runIfOverdue(); });
+    }, previous.size() > 2 * options.blockBytes);
+    pacer.at(previous.size());
+    judge.finishPrevious(sides, 2, threads, [&pacer] { pacer.runIfOverdue(); });
 }
 
 // Which latest lines are new, and the bytes they take with their breaks, so
@@ -77,20 +141,43 @@ struct Verdicts {
     std::size_t newBytes = 0;
 };
 
-Verdicts judgeLatest(AddressJudge &judge, std::string_view latest, std::uint64_t before, EventPacer &pacer)
+// Each side judges a block of the latest list, then notes its verdicts in the
+// block's turn; side 0 keeps the window answering, while it waits too.
+Verdicts judgeLatest(AddressJudge &judge, std::string_view latest, std::uint64_t before,
+                     const ExtractionOptions &options, TwoThreads &threads, EventPacer &pacer)
 {
     Verdicts verdicts;
     auto note = [&](std::string_view line, bool isNew) {
         verdicts.isNew.push_back(isNew);
         if (isNew)
             verdicts.newBytes += line.size() + 2;
-        if (pacer.due())
-            pacer.run();
     };
-    linerules::forEachLine(latest, [&](std::string_view line) {
-        pacer.at(before + offsetIn(latest, line));
-        judge.judge(line, note);
-    });
+    TextBlocks blocks(latest, options.blockBytes);
+    SharedProgress progress;
+    const std::function<void()> pace = [&] {
+        pacer.at(before + progress.done());
+        pacer.runIfOverdue();
+    };
+    threads.run([&](unsigned side) {
+        AddressJudge::Side judging(judge);
+        TextBlocks::Block block;
+        while (!threads.stopped() && blocks.next(block)) {
+            judging.take([&](auto &&sink) {
+                linerules::forEachLine(block.lines, [&](std::string_view line) {
+                    sink(line);
+                    if (side == 0 && pacer.due()) {
+                        pacer.at(before + progress.done() + offsetIn(block.lines, line));
+                        pacer.run();
+                    }
+                });
+            });
+            progress.add(block.lines.size());
+            if (!threads.awaitTurn(block.index, side == 0 ? pace : std::function<void()>()))
+                return;
+            judging.deliver(note);
+            threads.endTurn();
+        }
+    }, latest.size() > 2 * options.blockBytes);
     judge.finishLatest(note);
     return verdicts;
 }
@@ -164,21 +251,58 @@ void appendNewLines(LineList &result, std::string_view latest, const std::vector
     appender.flush();
 }
 
-// The line count of a list, read in slices with repaints between them: a
-// gigabyte takes a few tenths of a second.
-std::size_t pacedLineCount(const LineList &list, EventPacer &pacer)
+// The line count of `text`, read in slices of 8 MiB taken from `nextSlice`
+// by whichever side is free; side 0 keeps the window answering between its
+// slices. A gigabyte takes a few tenths of a second.
+constexpr std::size_t kCountSlice = std::size_t(8) << 20;
+
+std::size_t breaksInSlices(std::string_view text, std::atomic<std::size_t> &nextSlice, TwoThreads &threads,
+                           EventPacer *pacer)
 {
-    constexpr std::size_t kSlice = std::size_t(8) << 20;
-    const std::string_view text = list.textView();
     std::size_t breaks = 0;
-    for (std::size_t at = 0; at < text.size(); at += kSlice) {
+    for (std::size_t at; !threads.stopped() && (at = nextSlice.fetch_add(1) * kCountSlice) < text.size();) {
         // Each slice but the first starts one byte early, so that a CR LF across
         // the edge is seen, and counted once.
         const std::size_t from = at == 0 ? 0 : at - 1;
-        breaks += linerules::crLfCount(text.substr(from, at + kSlice - from));
-        pacer.runIfOverdue();
+        breaks += linerules::crLfCount(text.substr(from, at + kCountSlice - from));
+        if (pacer)
+            pacer->runIfOverdue();
     }
-    return linerules::lineCountFromBreaks(text, breaks);
+    return breaks;
+}
+
+std::size_t pacedLineCount(const LineList &list, TwoThreads &threads, EventPacer &pacer)
+{
+    const std::string_view text = list.textView();
+    std::atomic<std::size_t> nextSlice{0};
+    std::atomic<std::size_t> breaks{0};
+    threads.run([&](unsigned side) {
+        breaks.fetch_add(breaksInSlices(text, nextSlice, threads, side == 0 ? &pacer : nullptr));
+    }, text.size() > kCountSlice);
+    return linerules::lineCountFromBreaks(text, breaks.load());
+}
+
+// Sizes the result for the new lines on side 0 while side 1 counts the lines
+// of the two lists, which stay as they are through the run: a large buffer
+// is made on another thread, and side 0 only waits for it. Either side
+// counts what the other has not.
+void reserveWhileCounting(LineList &result, std::size_t bytes, const LineList &latest, const LineList &previous,
+                          TwoThreads &threads, EventPacer &pacer, std::size_t lines[2])
+{
+    const std::string_view texts[] = {latest.textView(), previous.textView()};
+    std::atomic<std::size_t> nextSlice[2] = {{0}, {0}};
+    std::atomic<std::size_t> breaks[2] = {{0}, {0}};
+    // Lists of a slice or less are counted at once, with no turn of events.
+    const bool large = texts[0].size() + texts[1].size() > kCountSlice;
+    threads.run([&](unsigned side) {
+        if (side == 0)
+            result.reserve(bytes);
+        for (int i = 0; i < 2; ++i)
+            breaks[i].fetch_add(
+                breaksInSlices(texts[i], nextSlice[i], threads, side == 0 && large ? &pacer : nullptr));
+    }, large);
+    for (int i = 0; i < 2; ++i)
+        lines[i] = linerules::lineCountFromBreaks(texts[i], breaks[i].load());
 }
 
 } // namespace
@@ -196,22 +320,25 @@ std::optional<ExtractionSummary> extractNewAddresses(LineList &latest, LineList 
     EventPacer pacer(options, previousBytes + 2 * latestBytes);
     pacer.run();
 
+    TwoThreads threads(options.threads > 1);
     AddressJudge judge(false, options.codePage);
-    gatherPreviousKeys(judge, previous.textView(), pacer);
+    gatherPreviousKeys(judge, previous.textView(), options, threads, pacer);
     pacer.at(previousBytes);
-    const Verdicts verdicts = judgeLatest(judge, latest.textView(), previousBytes, pacer);
+    const Verdicts verdicts = judgeLatest(judge, latest.textView(), previousBytes, options, threads, pacer);
     // Refused before any line goes in; the latest list fits its own pane, but
     // its last line may lack the break the result gives it.
     result.checkRoom(verdicts.newBytes);
-    result.reserve(verdicts.newBytes);
+    // The line counts as the lists tell them, as the summary reports them;
+    // the input lists do not change during the run.
+    std::size_t lines[2];
+    reserveWhileCounting(result, verdicts.newBytes, latest, previous, threads, pacer, lines);
     appendNewLines(result, latest.textView(), verdicts.isNew, previousBytes + latestBytes, options, pacer);
     pacer.at(previousBytes + 2 * latestBytes);
 
-    // The line counts as the lists tell them after the pass, as the summary reports them.
     ExtractionSummary summary = judge.counts();
-    summary.latestCount = static_cast<std::int64_t>(pacedLineCount(latest, pacer));
-    summary.previousCount = static_cast<std::int64_t>(pacedLineCount(previous, pacer));
-    summary.resultCount = static_cast<std::int64_t>(pacedLineCount(result, pacer));
+    summary.latestCount = static_cast<std::int64_t>(lines[0]);
+    summary.previousCount = static_cast<std::int64_t>(lines[1]);
+    summary.resultCount = static_cast<std::int64_t>(pacedLineCount(result, threads, pacer));
     return summary;
 }
 

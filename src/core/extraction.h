@@ -31,6 +31,12 @@ struct ExtractionOptions {
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
     // The code page the lists' text is in, whose characters the key scan follows.
     CodePage codePage = codepage::kUtf8;
+    // The keys are scanned on two threads, or on one: the calling thread and
+    // one more, each taking blocks of whole lines of about this many bytes.
+    // processPendingEvents and progress are only ever called on the calling
+    // thread, and the result is the same either way.
+    unsigned threads = 2;
+    std::size_t blockBytes = 256 * 1024;
 };
 
 // Runs the extraction. Returns nothing, and changes nothing, when the latest list

@@ -67,6 +67,8 @@ public:
         std::size_t backgroundBufferBytes = 16 * 1024 * 1024;
         // A paste of this size or more runs as a long command, as an import does.
         std::size_t largePasteBytes = 1024 * 1024;
+        // The extraction scans keys on this many threads (1 or 2).
+        unsigned scanThreads = 2;
         std::function<Clock::time_point()> now = [] { return Clock::now(); };
     };
     Pacing pacing;

@@ -382,6 +382,7 @@ void TForm1::runExtraction()
         options.processPendingEvents = [&progress] { progress.handleEvents(); };
         options.progress = [&progress](std::uint64_t done, std::uint64_t total) { progress.setDone(done, total); };
         options.codePage = CodePage{platform::ansiCodePage()};
+        options.threads = m_services.pacing.scanThreads;
         summary = extractNewAddresses(*mmo1, *mmo2, *mmo3, options);
     }
     tellEdits();

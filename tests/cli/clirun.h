@@ -17,12 +17,20 @@ struct CliRun {
     std::string err;
 };
 
+// How the command scans its files: the threads and the size of their blocks.
+struct CliScan {
+    unsigned threads = CliStreams{}.scanThreads;
+    std::size_t blockBytes = CliStreams{}.blockBytes;
+};
+
 // Runs the command with `in`, which the caller owns, as standard input.
-inline CliRun runCliReading(const std::vector<std::string> &args, int in)
+inline CliRun runCliReading(const std::vector<std::string> &args, int in, const CliScan &scan = {})
 {
     TempDir streams;
     platform::ErrorCode err = 0;
     CliStreams fds;
+    fds.scanThreads = scan.threads;
+    fds.blockBytes = scan.blockBytes;
     fds.in = in;
     fds.out = platform::createNew(streams.path("out"), err);
     fds.err = platform::createNew(streams.path("err"), err);
@@ -33,13 +41,13 @@ inline CliRun runCliReading(const std::vector<std::string> &args, int in)
 }
 
 // Runs the command with a file holding `input` as standard input.
-inline CliRun runCli(const std::vector<std::string> &args, const std::string &input = "")
+inline CliRun runCli(const std::vector<std::string> &args, const std::string &input = "", const CliScan &scan = {})
 {
     TempDir streams;
     writeBytes(streams.path("in"), input);
     platform::ErrorCode err = 0;
     const int in = platform::openForReading(streams.path("in"), err);
-    const CliRun run = runCliReading(args, in);
+    const CliRun run = runCliReading(args, in, scan);
     platform::closeFile(in);
     return run;
 }

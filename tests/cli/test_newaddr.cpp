@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <random>
 #include <set>
 
 namespace {
@@ -81,6 +83,100 @@ TEST(Newaddr, MatchesTheWindowOnSharedFixtures)
         args.insert(args.end(), {"-q", dir.path("latest.txt"), dir.path("previous.txt")});
         const CliRun toStdout = runCli(args);
         EXPECT_EQ(toStdout.out, window.result) << "fixture " << i;
+    }
+}
+
+// Bytes of every kind a line holds, for lists made at random: breaks of each
+// kind, keys and parts of them, GBK characters whose second byte is "i", long
+// keys and zero bytes.
+std::string randomList(std::mt19937_64 &rng, std::size_t pieces)
+{
+    static const char *const parts[] = {
+        "\r\n", "\n", "\r", "id=", "id=1", "id=12", "id=012", "?id=7&x", "i", "d", "=", "5", "x",
+        "\xb5", "\xb5id=3", "\xb1\xa6", "\xe4\xb8\xad", "id=123456789012345678901234", "\r\r\n", "&id=9",
+    };
+    std::string text;
+    for (std::size_t i = 0; i < pieces; ++i)
+        text += parts[rng() % std::size(parts)];
+    if (rng() % 8 == 0)
+        text.insert(rng() % (text.size() + 1), 1, '\0');
+    return text;
+}
+
+// Two threads scan the files in blocks of whole lines, which may cut a file
+// anywhere: whatever the blocks, the output and the counts are those of one
+// thread, for the fixtures and for lists made at random, in UTF-8 and in GBK.
+// The window's extraction scans its panes the same way.
+TEST(Newaddr, TwoThreadsGiveWhatOneGives)
+{
+    std::vector<std::pair<std::string, std::string>> inputs; // latest, previous
+    const std::string fixtures = NEWADDR_FIXTURE_DIR;
+    for (const std::string &name : folderEntries(fixtures)) {
+        const std::size_t at = name.rfind(".latest.txt");
+        if (at != std::string::npos && at + 11 == name.size())
+            inputs.emplace_back(readBytes(fixtures + "/" + name),
+                                readBytes(fixtures + "/" + name.substr(0, at) + ".previous.txt"));
+    }
+    ASSERT_GE(inputs.size(), 6u);
+    inputs.emplace_back(generatedList(3, 3000), generatedList(4, 3000));
+    std::mt19937_64 rng(36);
+    for (int i = 0; i < 12; ++i) {
+        std::string latest = randomList(rng, 40 + rng() % 400);
+        inputs.emplace_back(latest, randomList(rng, 40 + rng() % 400));
+    }
+
+    TempDir dir;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        // Blocks of a byte read a byte at a time: only for the small inputs.
+        const bool small = inputs[i].first.size() + inputs[i].second.size() < 20000;
+        const std::vector<std::size_t> blockSizes =
+            small ? std::vector<std::size_t>{1, 3, 17, 4096} : std::vector<std::size_t>{1000, 65536};
+        writeBytes(dir.path("latest"), inputs[i].first);
+        writeBytes(dir.path("previous"), inputs[i].second);
+        writeBytes(dir.path("more"), inputs[(i + 1) % inputs.size()].second);
+        for (const char *codePage : {"65001", "936"}) {
+            const std::vector<std::vector<std::string>> argsList = {
+                {"--code-page", codePage, dir.path("latest"), dir.path("previous")},
+                {"--code-page", codePage, "--unique", dir.path("latest"), dir.path("previous"), dir.path("more")},
+                {"--code-page", codePage, "-", dir.path("previous")},
+            };
+            for (const auto &args : argsList) {
+                const CliRun one = runCli(args, inputs[i].first, {1, CliStreams{}.blockBytes});
+                EXPECT_EQ(one.code, 0) << one.err;
+                for (const std::size_t bytes : blockSizes) {
+                    const CliRun two = runCli(args, inputs[i].first, {2, bytes});
+                    const std::string label = "input " + std::to_string(i) + ", blocks of " + std::to_string(bytes) +
+                                              ", " + testing::PrintToString(args);
+                    EXPECT_EQ(two.code, one.code) << label;
+                    EXPECT_EQ(two.out, one.out) << label;
+                    EXPECT_EQ(two.err, one.err) << label;
+                }
+            }
+
+            StringLineList latest, previous;
+            latest.append(joinLines(inputs[i].first));
+            previous.append(joinLines(inputs[i].second));
+            ExtractionOptions options;
+            options.codePage = CodePage{static_cast<unsigned>(std::stoul(codePage))};
+            options.threads = 1;
+            StringLineList oneResult;
+            const auto one = extractNewAddresses(latest, previous, oneResult, options);
+            ASSERT_TRUE(one);
+            options.threads = 2;
+            for (const std::size_t bytes : blockSizes) {
+                options.blockBytes = bytes;
+                StringLineList twoResult("left from before");
+                const auto two = extractNewAddresses(latest, previous, twoResult, options);
+                const std::string label = "input " + std::to_string(i) + " in the window, blocks of " +
+                                          std::to_string(bytes) + ", code page " + codePage;
+                ASSERT_TRUE(two) << label;
+                EXPECT_EQ(twoResult.wholeText(), oneResult.wholeText()) << label;
+                EXPECT_EQ(two->latestCount, one->latestCount) << label;
+                EXPECT_EQ(two->previousCount, one->previousCount) << label;
+                EXPECT_EQ(two->duplicateCount, one->duplicateCount) << label;
+                EXPECT_EQ(two->resultCount, one->resultCount) << label;
+            }
+        }
     }
 }
 

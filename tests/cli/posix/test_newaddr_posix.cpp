@@ -457,16 +457,18 @@ TEST(Newaddr, AnOutputCutShortLeavesNothingBehind)
         for (int i = 0; i < 2000; ++i)
             lines += "a?id=" + std::to_string(i) + "\r\n";
         ASSERT_EQ(::write(input[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-        // Writing the output once it holds a file open beside it other than the
-        // previous list, which it may still be reading then; the pipe stays
-        // open, so it waits for more.
+        // Writing the output once it holds a file open beside it; the pipe stays
+        // open, so it waits for more. The previous file, and the old result
+        // while the new one is made, are open for a moment each and may show
+        // beside it in one look.
         Names held;
         for (int i = 0; i < 1000 && held.empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             held = openFilesIn(pid, dir.path());
-            held.erase(std::remove(held.begin(), held.end(), "previous.txt"), held.end());
+            for (const char *passing : {"previous.txt", "new.txt"})
+                held.erase(std::remove(held.begin(), held.end(), passing), held.end());
         }
-        EXPECT_EQ(held.size(), 1u) << signal;
+        EXPECT_EQ(held.size(), 1u) << signal << testing::PrintToString(held);
         ::kill(pid, signal);
         EXPECT_EQ(signalThatEnded(pid), signal);
         ::close(input[1]);
