@@ -47,9 +47,10 @@ std::string summaryOnTerminal(const ExtractionSummary &summary)
     return text + "\n";
 }
 
-TEST(Newaddr, MatchesTheWindowOnSharedFixtures)
+// The latest and previous lists of every shared fixture.
+std::vector<std::pair<std::string, std::string>> sharedFixtures()
 {
-    std::vector<std::pair<std::string, std::string>> inputs; // latest, previous
+    std::vector<std::pair<std::string, std::string>> inputs;
     const std::string fixtures = NEWADDR_FIXTURE_DIR;
     for (const std::string &name : folderEntries(fixtures)) {
         const std::size_t at = name.rfind(".latest.txt");
@@ -57,6 +58,12 @@ TEST(Newaddr, MatchesTheWindowOnSharedFixtures)
             inputs.emplace_back(readBytes(fixtures + "/" + name),
                                 readBytes(fixtures + "/" + name.substr(0, at) + ".previous.txt"));
     }
+    return inputs;
+}
+
+TEST(Newaddr, MatchesTheWindowOnSharedFixtures)
+{
+    std::vector<std::pair<std::string, std::string>> inputs = sharedFixtures();
     ASSERT_GE(inputs.size(), 6u);
     inputs.emplace_back(generatedList(1, 20000), generatedList(2, 20000));
 
@@ -109,14 +116,7 @@ std::string randomList(std::mt19937_64 &rng, std::size_t pieces)
 // The window's extraction scans its panes the same way.
 TEST(Newaddr, TwoThreadsGiveWhatOneGives)
 {
-    std::vector<std::pair<std::string, std::string>> inputs; // latest, previous
-    const std::string fixtures = NEWADDR_FIXTURE_DIR;
-    for (const std::string &name : folderEntries(fixtures)) {
-        const std::size_t at = name.rfind(".latest.txt");
-        if (at != std::string::npos && at + 11 == name.size())
-            inputs.emplace_back(readBytes(fixtures + "/" + name),
-                                readBytes(fixtures + "/" + name.substr(0, at) + ".previous.txt"));
-    }
+    std::vector<std::pair<std::string, std::string>> inputs = sharedFixtures();
     ASSERT_GE(inputs.size(), 6u);
     inputs.emplace_back(generatedList(3, 3000), generatedList(4, 3000));
     std::mt19937_64 rng(36);
