@@ -144,8 +144,21 @@ void checkAgainstWholeLayout(Input &in)
 
     if (!wholeLayoutCutsNoCluster(text))
         return;
+    // A tab stands at the next tab stop after the x where it starts, which
+    // both layouts sum in floats: far along a line the two sums may differ by
+    // a rounding step, enough to move a tab that starts next to a stop by a
+    // whole tab's width. Positions after a tab beyond x 16384 are left out.
+    long cutoff = static_cast<long>(text.size());
+    for (std::size_t tab = text.find('\t'); tab != std::string_view::npos; tab = text.find('\t', tab + 1)) {
+        if (send(Sci::SCI_POINTXFROMPOSITION, 0, static_cast<long>(tab)) > 16384) {
+            cutoff = static_cast<long>(tab);
+            break;
+        }
+    }
     send(Sci::SCI_SETVIEWEOL, 1);
     for (std::size_t i = 0; i < at.size(); ++i) {
+        if (at[i] > cutoff)
+            continue;
         const long whole = send(Sci::SCI_POINTXFROMPOSITION, 0, at[i]);
         if (std::abs(whole - inPieces[i]) > 1)
             fuzzcheck::fail("x of a position laid out in pieces", describe("x", at[i], inPieces[i], whole),
