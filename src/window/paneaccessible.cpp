@@ -742,6 +742,9 @@ private:
             m_insertion = {position, length, static_cast<int>(offsets.offsetOf(position)), offsets.window().whole};
             return;
         }
+        // Told of every deletion, whatever of it is heard.
+        if (dbcs)
+            dbcs->beforeDelete(position, length);
         if (offsets.window().whole) {
             QAccessibleTextRemoveEvent event(&m_pane, static_cast<int>(offsets.offsetOf(position)),
                                              editText(position, position + length, length));
@@ -755,8 +758,6 @@ private:
             return;
         QAccessibleTextRemoveEvent event(&m_pane, static_cast<int>(offsets.offsetOf(from)), editText(from, to, length));
         s_sink(&event);
-        if (dbcs)
-            dbcs->beforeDelete(position, length);
     }
 
     void reportInsertion()

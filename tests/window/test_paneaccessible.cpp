@@ -257,6 +257,8 @@ TEST(PaneAccessible, OffsetsCountCharactersInADoubleByteCodePageThroughEdits)
     const std::string typed = "\xd6\xd0";
     pane.SendScintilla(Sci::SCI_INSERTTEXT, positionOfLine(10) + 2, typed.c_str());
     offsetsMatch("a character typed");
+    pane.SendScintilla(Sci::SCI_DELETERANGE, positionOfLine(10) + 2, 2L);
+    offsetsMatch("a character deleted within its line");
     pane.SendScintilla(Sci::SCI_DELETERANGE, positionOfLine(1020), positionOfLine(1030) - positionOfLine(1020));
     offsetsMatch("lines across a block's edge deleted");
     reader.forget();
