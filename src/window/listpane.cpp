@@ -629,14 +629,17 @@ void ListPane::dropEvent(QDropEvent *e)
     // point of the drop, once the drop has ended; a drag within the pane
     // stays the editor's move.
     const QMimeData *data = e->mimeData();
-    if (e->source() != this && data && !data->hasUrls() && data->hasText() && m_largePasteFrom &&
-        static_cast<std::size_t>(data->text().size()) >= m_largePasteFrom() && !isReadOnly()) {
+    const bool textFromElsewhere = e->source() != this && data && !data->hasUrls() && data->hasText() &&
+                                   m_largePasteFrom && !isReadOnly();
+    // Another program hands its text over once, here.
+    const QString text = textFromElsewhere ? data->text() : QString();
+    if (textFromElsewhere && static_cast<std::size_t>(text.size()) >= m_largePasteFrom()) {
         const long at = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(e->position().x()),
                                       static_cast<long>(e->position().y()));
         e->setDropAction(Qt::CopyAction);
         e->accept();
         auto dropped = std::make_shared<QMimeData>();
-        dropped->setText(data->text());
+        dropped->setText(text);
         QMetaObject::invokeMethod(
             this,
             [this, at, dropped] {
