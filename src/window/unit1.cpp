@@ -455,7 +455,7 @@ QString baseDescription(const QPushButton *button)
 
 void TForm1::tellLines(ListPane &pane, const QString &event, bool cleared)
 {
-    m_toldLength[&pane] = pane.SendScintilla(ListPane::SCI_GETLENGTH);
+    m_editedSinceTold.erase(&pane);
     if (QPushButton *const import = &pane == mmo1 ? Button2 : &pane == mmo2 ? Button6 : nullptr)
         describe(import, baseDescription(import) + QStringLiteral("；") + event +
                              QStringLiteral("现有 %1 行").arg(pane.lines()));
@@ -468,7 +468,8 @@ void TForm1::tellLines(ListPane &pane, const QString &event, bool cleared)
 // edits of one turn of the event loop.
 void TForm1::followEdits(ListPane &pane)
 {
-    connect(&pane, &QsciScintillaBase::SCN_MODIFIED, this, [this] {
+    connect(&pane, &QsciScintillaBase::SCN_MODIFIED, this, [this, &pane] {
+        m_editedSinceTold.insert(&pane);
         if (m_editsPending)
             return;
         m_editsPending = true;
@@ -482,7 +483,7 @@ void TForm1::tellEdits()
     if (m_running) // told at the run's end
         return;
     for (ListPane *pane : {mmo1, mmo2, mmo3})
-        if (pane->SendScintilla(ListPane::SCI_GETLENGTH) != m_toldLength[pane])
+        if (m_editedSinceTold.count(pane))
             tellLines(*pane, QString());
 }
 

@@ -10,8 +10,8 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class AppServices;
@@ -109,8 +109,8 @@ private:
     std::vector<LateDrop> m_lateDrops; // dropped as a run began, imported after it
     bool m_refusalPending = false; // a refusal's message is on its way or shown
     bool m_editsPending = false;   // a count after edits is on its way
-    // Each pane's length when its lines were last told.
-    std::map<const ListPane *, long> m_toldLength;
+    // The panes changed since their lines were last told.
+    std::set<const ListPane *> m_editedSinceTold;
     std::unique_ptr<RunLock> m_lock; // while a long command runs
 };
 

@@ -767,6 +767,19 @@ TEST_F(Window, TheImportButtonsCountIsTrueAfterEveryChange)
     settled();
     EXPECT_EQ(form.Button6->accessibleDescription(), QStringLiteral("导入上次下载的宝贝地址；现有 1 行"));
     EXPECT_EQ(form.Button7->accessibleDescription(), QStringLiteral("清空上次下载的宝贝地址"));
+    // An edit that leaves the length as it was: two characters typed over by
+    // a line break, which takes two bytes too.
+    QTest::keyClick(form.mmo2, Qt::Key_Return);
+    QTest::keyClicks(form.mmo2, "cd");
+    form.mmo2->SendScintilla(ListPane::SCI_SETSEL, 0UL, 1L);
+    QTest::keyClicks(form.mmo2, "yz");
+    settled();
+    EXPECT_EQ(form.Button6->accessibleDescription(), QStringLiteral("导入上次下载的宝贝地址；现有 2 行"));
+    form.mmo2->SendScintilla(ListPane::SCI_SETSEL, 0UL, 2L);
+    QTest::keyClick(form.mmo2, Qt::Key_Return);
+    settled();
+    EXPECT_EQ(form.mmo2->wholeText(), "\r\n\r\ncd");
+    EXPECT_EQ(form.Button6->accessibleDescription(), QStringLiteral("导入上次下载的宝贝地址；现有 3 行"));
     QAccessible::setActive(false);
     form.mmo2->clear();
 }
