@@ -59,20 +59,12 @@ private:
     DBusConnection *m_connection;
 };
 
-} // namespace
-
-namespace {
-
 DBusConnection *bridgeConnection()
 {
     QPlatformIntegration *integration = QGuiApplicationPrivate::platformIntegration();
     auto *bridge = integration ? dynamic_cast<QSpiAccessibleBridge *>(integration->accessibility()) : nullptr;
     return bridge ? bridge->*member(ConnectionOfBridge{}) : nullptr;
 }
-
-} // namespace
-
-namespace {
 
 // Sends `accessible`'s description as the text of a change of description.
 bool sendDescription(QAccessibleInterface *accessible)
