@@ -10,11 +10,10 @@
 #include "core/addressjudge.h"
 #include "core/twothreads.h"
 #include "textfiles/filereader.h"
+#include "textfiles/linesplitter.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,29 +25,10 @@
 template <typename Sink>
 void forEachLineIn(std::string_view text, Sink &&sink)
 {
-    const char *const data = text.data();
-    const std::size_t size = text.size();
-    // As LineSplitter::feed: each of CR and LF is searched again only once passed.
-    auto next = [&](char c, std::size_t from) {
-        const void *hit = std::memchr(data + from, c, size - from);
-        return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - data) : size;
-    };
-    std::size_t pos = 0;
-    std::size_t cr = next('\r', 0);
-    std::size_t lf = next('\n', 0);
-    while (pos < size) {
-        if (cr < pos)
-            cr = next('\r', pos);
-        if (lf < pos)
-            lf = next('\n', pos);
-        const std::size_t stop = std::min(cr, lf);
-        sink(std::string_view(data + pos, stop - pos));
-        if (stop == size)
-            return;
-        pos = stop + 1;
-        if (data[stop] == '\r' && pos < size && data[pos] == '\n')
-            ++pos;
-    }
+    bool crAtEnd = false;
+    const std::size_t rest = closedLines(text.data(), 0, text.size(), crAtEnd, sink);
+    if (rest < text.size())
+        sink(text.substr(rest));
 }
 
 // A side's buffer, kept from block to block.

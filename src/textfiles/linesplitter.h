@@ -12,6 +12,43 @@
 #include <string>
 #include <string_view>
 
+// Calls sink(std::string_view line) for each line that a break closes in
+// data[pos, size), a text with no zero byte, and returns where the rest that
+// no break closes starts (size when there is none). `crAtEnd` tells whether
+// the text ends with a CR that closed a line, whose LF may come after it.
+template <typename Sink>
+std::size_t closedLines(const char *data, std::size_t pos, std::size_t size, bool &crAtEnd, Sink &&sink)
+{
+    crAtEnd = false;
+    // Positions of the next CR and the next LF at or after pos (size when none).
+    // Each is searched again only once pos has passed it, so a file that uses
+    // only one kind of break is still scanned once per kind, not once per line.
+    auto next = [&](char c) {
+        const void *hit = std::memchr(data + pos, c, size - pos);
+        return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - data) : size;
+    };
+    std::size_t cr = next('\r');
+    std::size_t lf = next('\n');
+    while (pos < size) {
+        if (cr < pos)
+            cr = next('\r');
+        if (lf < pos)
+            lf = next('\n');
+        const std::size_t stop = std::min(cr, lf);
+        if (stop == size)
+            return pos;
+        sink(std::string_view(data + pos, stop - pos));
+        pos = stop + 1;
+        if (data[stop] == '\r') {
+            if (pos == size)
+                crAtEnd = true;
+            else if (data[pos] == '\n')
+                ++pos;
+        }
+    }
+    return pos;
+}
+
 // Splits a byte stream fed in blocks of any size. A CR at the end of one block
 // and an LF at the start of the next make one line break, exactly as if the
 // blocks had come in one piece.
@@ -65,41 +102,20 @@ void LineSplitter::feed(std::string_view block, Sink &&sink)
             pos = 1;
     }
 
-    // Positions of the next CR and the next LF at or after pos (size when none).
-    // Each is searched again only once pos has passed it, so a file that uses
-    // only one kind of break is still scanned once per kind, not once per line.
-    auto next = [&](char c) {
-        const void *hit = std::memchr(data + pos, c, size - pos);
-        return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - data) : size;
-    };
-    std::size_t cr = next('\r');
-    std::size_t lf = next('\n');
-    while (pos < size) {
-        if (cr < pos)
-            cr = next('\r');
-        if (lf < pos)
-            lf = next('\n');
-        const std::size_t stop = std::min(cr, lf);
-        if (stop == size) {
-            m_partial.append(data + pos, size - pos);
-            return;
-        }
+    bool crAtEnd = false;
+    const std::size_t rest = closedLines(data, pos, size, crAtEnd, [&](std::string_view line) {
+        // Only the first line of a block can have begun in the block before.
         if (m_partial.empty()) {
-            sink(std::string_view(data + pos, stop - pos));
+            sink(line);
         } else {
-            m_partial.append(data + pos, stop - pos);
+            m_partial.append(line);
             sink(std::string_view(m_partial));
             m_partial.clear();
         }
         m_handedOut = false;
-        pos = stop + 1;
-        if (data[stop] == '\r') {
-            if (pos == size)
-                m_afterCr = true;
-            else if (data[pos] == '\n')
-                ++pos;
-        }
-    }
+    });
+    m_afterCr = crAtEnd;
+    m_partial.append(data + rest, size - rest);
 }
 
 template <typename Sink>
