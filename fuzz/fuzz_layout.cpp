@@ -160,7 +160,13 @@ void checkAgainstWholeLayout(Input &in)
         if (at[i] > cutoff)
             continue;
         const long whole = send(Sci::SCI_POINTXFROMPOSITION, 0, at[i]);
-        if (std::abs(whole - inPieces[i]) > 1)
+        // Both layouts add widths up in floats, grouped differently: a
+        // million pixels along a line the sums part by a rounding step of
+        // 1/16 px a few dozen times (2 px were seen at x 1,818,450). A pixel,
+        // and 2 more for each million, is still far below what a piece
+        // measured wrong moves the rest of the line by.
+        const long allowed = 1 + std::abs(whole) / (1L << 19);
+        if (std::abs(whole - inPieces[i]) > allowed)
             fuzzcheck::fail("x of a position laid out in pieces", describe("x", at[i], inPieces[i], whole),
                             "the x of the whole line's layout");
     }
