@@ -203,6 +203,34 @@ void printStep(const char *name, const Step &step, const char *yardstickName, do
 // previous file's size when it is smaller.
 constexpr std::size_t kLongLineBytes = 36'000'000;
 
+// Lines of Chinese of `bytes` bytes or a little more, each of 8 to 40
+// characters with some punctuation, ending in CR LF: titles of items, a
+// page saved as text. Characters of the common range, chosen at random, so
+// that a line's advances come from thousands of different characters.
+std::string chineseLines(std::size_t bytes)
+{
+    const char32_t punctuation[] = {0xff0c, 0x3002, 0x3001, 0xff01, 0x300c, 0x300d};
+    const auto utf8 = [](std::string &out, char32_t c) {
+        out += static_cast<char>(0xe0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    };
+    std::string text;
+    text.reserve(bytes + 256);
+    unsigned long long state = 0x9e3779b97f4a7c15ULL;
+    const auto next = [&state](unsigned n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<unsigned>((state >> 33) % n);
+    };
+    while (text.size() < bytes) {
+        const unsigned length = 8 + next(33);
+        for (unsigned i = 0; i < length; ++i)
+            utf8(text, (i > 0 && next(8) == 0) ? punctuation[next(6)] : 0x4e00 + next(3000));
+        text += "\r\n";
+    }
+    return text;
+}
+
 // Imports `bytes`, written to `name`, into the emptied `pane`, and paints the
 // pane before the step ends: a long line costs most when it is laid out.
 Step importPainted(BenchServices &services, ListPane &pane, const QString &name, const std::string &bytes)
@@ -275,6 +303,25 @@ double longestKeyAnswer(ListPane &pane)
     return longest;
 }
 
+// The window made larger, then smaller again, each painted: the longest of
+// the two, with the longest gap in it.
+Step resized(BenchServices &services, TForm1 &form)
+{
+    const QSize size = form.size();
+    Step longest;
+    for (const QSize &to : {size + QSize(300, 200), size}) {
+        const Step step = timeStep(services, [&] {
+            form.resize(to);
+            services.processPendingEvents();
+            form.repaint();
+            services.processPendingEvents();
+        });
+        longest.seconds = std::max(longest.seconds, step.seconds);
+        longest.gap = std::max(longest.gap, step.gap);
+    }
+    return longest;
+}
+
 // The longest answer to a click and to a move of the horizontal scroll bar,
 // at places along the pane's first line, and to a key typed at its start.
 double longestPointerAnswer(ListPane &pane)
@@ -299,6 +346,81 @@ double longestPointerAnswer(ListPane &pane)
     for (int i = 0; i < 5; ++i)
         timed([&] { QTest::keyClick(&pane, Qt::Key_X); });
     return longest;
+}
+
+// One long line against the same bytes in lines: the lines (`ordinary`)
+// and the line they make joined by blanks (`joined`), each imported into the
+// emptied previous pane and painted; then, in the line, the window resized,
+// keys, clicks and scrolls.
+struct LongLine {
+    Step ordinaryLines;
+    Step line;
+    Step resize;
+    double keyAnswer = 0;
+    double pointerAnswer = 0;
+    double lines = 0;
+};
+
+LongLine measureLongLine(TForm1 &form, BenchServices &services, const QTemporaryDir &dir, const std::string &ordinary,
+                         const std::string &joined)
+{
+    LongLine measured;
+    measured.lines = static_cast<double>(std::count(ordinary.begin(), ordinary.end(), '\n'));
+    measured.ordinaryLines = importPainted(services, *form.mmo2, dir.filePath("ordinary.txt"), ordinary);
+    measured.line = importPainted(services, *form.mmo2, dir.filePath("long.txt"), joined);
+    settle();
+    measured.resize = resized(services, form);
+    settle();
+    measured.keyAnswer = longestKeyAnswer(*form.mmo2);
+    measured.pointerAnswer = longestPointerAnswer(*form.mmo2);
+    return measured;
+}
+
+// The rows of a long line: "one line of 36 MB", then `what` ("" or " of
+// Chinese").
+void printLongLine(const LongLine &measured, std::size_t bytes, const char *what)
+{
+    char longLineName[96];
+    std::snprintf(longLineName, sizeof longLineName, "one line of %.0f MB%s", static_cast<double>(bytes) / 1e6, what);
+    char name[160];
+    std::snprintf(name, sizeof name, "import of %s", longLineName);
+    printStep(name, measured.line, "the same bytes in lines", measured.ordinaryLines.seconds, "<=1.5x", measured.lines);
+    std::snprintf(name, sizeof name, "longest event-loop gap during a resize with %s", longLineName);
+    info(name, measured.resize.gap * 1000, "ms", "<=100ms");
+    std::snprintf(name, sizeof name, "longest answer to a key in the %s", longLineName + 4); // "line of ..."
+    info(name, measured.keyAnswer * 1000, "ms", "<=100ms");
+    std::snprintf(name, sizeof name, "longest answer to a click, a scroll or a key at the start of the %s",
+                  longLineName + 4);
+    info(name, measured.pointerAnswer * 1000, "ms", "<=100ms");
+}
+
+// The previous file's first kLongLineBytes, and as many bytes of Chinese
+// lines, each joined by blanks into one line.
+std::string asciiLines(const char *previous)
+{
+    return fileBytes(previous).substr(0, kLongLineBytes);
+}
+
+std::string joinedByBlanks(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return text;
+}
+
+// Only the long lines' rows (with BENCH_LONG_LINES_ONLY set): a quick look
+// at them alone.
+int longLineRows(TForm1 &form, BenchServices &services, const QTemporaryDir &dir, char **argv)
+{
+    const std::string ascii = asciiLines(argv[2]);
+    const LongLine asciiLine = measureLongLine(form, services, dir, ascii, joinedByBlanks(ascii));
+    form.mmo2->clear();
+    const std::string chinese = chineseLines(ascii.size());
+    const LongLine chineseLine = measureLongLine(form, services, dir, chinese, joinedByBlanks(chinese));
+    form.mmo2->clear();
+    printLongLine(asciiLine, ascii.size(), "");
+    printLongLine(chineseLine, chinese.size(), " of Chinese");
+    return 0;
 }
 
 // `file` pasted from the clipboard into the emptied previous pane with
@@ -398,6 +520,8 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     if (screenReader)
         return screenReaderRows(form, services, argv);
+    if (qEnvironmentVariableIsSet("BENCH_LONG_LINES_ONLY"))
+        return longLineRows(form, services, exportDir, argv);
 
     // Import: what the import button does once a file is chosen.
     const Step importPrevious =
@@ -469,17 +593,20 @@ int main(int argc, char **argv)
     const Step clear = timeStep(services, [&] { form.Button7Click(); });
 
     // One line of kLongLineBytes, the previous file's first lines joined by
-    // blanks, against the same bytes in their lines, each imported into the
-    // emptied previous pane and then painted.
-    const std::string ordinary = fileBytes(argv[2]).substr(0, kLongLineBytes);
-    std::string joined = ordinary;
-    std::replace(joined.begin(), joined.end(), '\n', ' ');
-    std::replace(joined.begin(), joined.end(), '\r', ' ');
-    const Step ordinaryLines = importPainted(services, *form.mmo2, exportDir.filePath("ordinary.txt"), ordinary);
-    const Step longLine = importPainted(services, *form.mmo2, exportDir.filePath("long.txt"), joined);
-    settle();
-    const double longLineKeyAnswer = longestKeyAnswer(*form.mmo2);
-    const double longLinePointerAnswer = longestPointerAnswer(*form.mmo2);
+    // blanks, against the same bytes in their lines; then as many bytes of
+    // Chinese lines, likewise.
+    const std::string ordinary = asciiLines(argv[2]);
+    const std::string joined = joinedByBlanks(ordinary);
+    const LongLine longLine = measureLongLine(form, services, exportDir, ordinary, joined);
+    form.mmo2->clear();
+    LongLine chineseLine;
+    std::size_t chineseBytes = 0;
+    {
+        const std::string chinese = chineseLines(ordinary.size());
+        chineseBytes = chinese.size();
+        chineseLine = measureLongLine(form, services, exportDir, chinese, joinedByBlanks(chinese));
+        form.mmo2->clear();
+    }
 
     // 1000 lines of 1 MB each, made of the long line's start: imported and
     // painted, then keys, clicks and scrolls in them.
@@ -509,22 +636,11 @@ int main(int argc, char **argv)
         "<=0.7x");
     printStep("export", exportResult, "", 0, "", resultLines);
     printStep("import into a pane that holds text", importOnto, "", 0, "", previousLines);
-    char longLineName[64];
-    std::snprintf(longLineName, sizeof longLineName, "one line of %.0f MB", static_cast<double>(joined.size()) / 1e6);
-    char importName[96];
-    std::snprintf(importName, sizeof importName, "import of %s", longLineName);
-    printStep(importName, longLine, "the same bytes in lines", ordinaryLines.seconds, "<=1.5x",
-              static_cast<double>(std::count(ordinary.begin(), ordinary.end(), '\n')));
+    printLongLine(longLine, joined.size(), "");
     printStep("paste of the previous file", paste, "its import", importPrevious.seconds, "<=1.5x", previousLines);
     printStep("clear of the previous list", clear, "", 0, "", previousLines);
     info("longest answer to a caret move or a typed key", keyAnswer * 1000, "ms", "info");
-    char keyName[96];
-    std::snprintf(keyName, sizeof keyName, "longest answer to a key in the %s", longLineName + 4); // "line of ..."
-    info(keyName, longLineKeyAnswer * 1000, "ms", "<=100ms");
-    char pointerName[128];
-    std::snprintf(pointerName, sizeof pointerName, "longest answer to a click, a scroll or a key at the start of the %s",
-                  longLineName + 4);
-    info(pointerName, longLinePointerAnswer * 1000, "ms", "<=100ms");
+    printLongLine(chineseLine, chineseBytes, " of Chinese");
     info("window import of 1000 lines of 1 MB", manyLines.seconds, "s", "info");
     info("longest event-loop gap during import of 1000 lines of 1 MB", manyLines.gap * 1000, "ms", "<=100ms");
     info("longest answer to a key, a click or a scroll in 1000 lines of 1 MB", manyLinesAnswer * 1000, "ms", "<=100ms");

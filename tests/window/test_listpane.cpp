@@ -21,7 +21,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
+
+// Text of other scripts, for long lines: Chinese with its punctuation, which
+// is measured a character at a time; letters of several scripts, some shaped
+// (Thai, Devanagari with its vowel signs); letters with combining marks,
+// which are shaped with their letter, one of them a Chinese character.
+const std::string kChinese = "\xe5\xae\x9d\xe8\xb4\x9d\xe5\x9c\xb0\xe5\x9d\x80\xef\xbc\x8c\xe6\x96\xb0\xe5\x93\x81"
+                             "\xe4\xb8\x8a\xe5\xb8\x82\xef\xbc\x81\xe3\x80\x8c\xe9\x99\x90\xe9\x87\x8f\xe3\x80\x8d"
+                             "\xe3\x80\x82 \xe6\xb7\x98\xe5\xae\x9d12\xe5\x85\x83\xe3\x80\x80";
+const std::string kScripts = "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xd0\xb6\xd1\x91\xd0\xbb\xd1\x82\xd1\x8b\xd0\xb9 "
+                             "\xe3\x81\xb2\xe3\x82\x89\xe3\x82\xab\xe3\x82\xbf \xed\x95\x9c\xea\xb5\xad\xec\x96\xb4 "
+                             "\xe0\xb9\x84\xe0\xb8\x97\xe0\xb8\xa2 \xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d"
+                             "\xe0\xa4\xa4\xe0\xa5\x87 \xe5\xae\x9d\xe8\xb4\x9d caf\xc3\xa9 ";
+const std::string kCombining = "cafe\xcc\x81 e\xcc\x81x a\xcc\x88\xcc\x84" "b \xe5\xae\x9d\xcc\x81\xe8\xb4\x9d n\xcc\x83o ";
 
 // A pane in a shown, active window, with the focus, for typing into.
 struct ShownPane {
@@ -187,7 +202,8 @@ TEST(ListPane, TheHorizontalRangeFollowsTheTextAlsoAfterClearing)
 // A long line is laid out again only where an edit changed it; every
 // character stays where a fresh layout of the whole line puts it, in UTF-8 and
 // in a double-byte code page whose second bytes can look like ASCII, with and
-// without tabs (whose width depends on where they stand).
+// without tabs (whose width depends on where they stand), in Chinese, in
+// scripts that are shaped and with combining marks.
 TEST(ListPane, ALongLineLaidOutAfterEditsPlacesEachCharacterAsAFreshLayout)
 {
     const struct {
@@ -197,6 +213,9 @@ TEST(ListPane, ALongLineLaidOutAfterEditsPlacesEachCharacterAsAFreshLayout)
         {QsciScintillaBase::SC_CP_UTF8, "ab\xe4\xb8\xad" "cd\xff" "e?id=12 x\x01y\xf0\x9d\x84\x9e" "z w "},
         {QsciScintillaBase::SC_CP_UTF8, "ab?id=12\tx\xe4\xb8\xad" "cd "},
         {936, "ab\x81\x40" "cd\xc9\xcc\xc6\xb7?id=12 x\x01y\x81\x7e" "z\x80w "},
+        {QsciScintillaBase::SC_CP_UTF8, kChinese + kChinese + kChinese},
+        {QsciScintillaBase::SC_CP_UTF8, kScripts},
+        {QsciScintillaBase::SC_CP_UTF8, kCombining},
     };
     for (const auto &c : cases) {
         ListPane pane;
@@ -268,124 +287,196 @@ TEST(ListPane, ALongLineLaidOutAfterEditsPlacesEachCharacterAsAFreshLayout)
 // in when something reads it: a point asked for, a click, what is on screen.
 // Wherever it is read first, every character stands where a layout of the
 // whole line puts it (the editor lays a line out whole when it shows line
-// ends), clicks find it again, and the text is drawn wherever the view goes.
+// ends), clicks find it again, and the text is drawn wherever the view goes:
+// a line of addresses, of Chinese, of several scripts, of combining marks.
 TEST(ListPane, ALongLineLaidOutInPiecesPlacesEachCharacterAsAWholeLayout)
 {
-    ListPane pane;
-    pane.resize(400, 200);
-    pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
     // Mostly plain ASCII, with a piece of other bytes now and then: Chinese,
     // a tab, a control character, a byte that is not UTF-8.
-    std::string line;
-    for (int i = 0; line.size() < 300 * 1024; ++i) {
-        line += "https://item.taobao.com/item.htm?id=" + std::to_string(100000 + i) + " ";
+    std::string addresses;
+    for (int i = 0; addresses.size() < 300 * 1024; ++i) {
+        addresses += "https://item.taobao.com/item.htm?id=" + std::to_string(100000 + i) + " ";
         if (i % 500 == 0)
-            line += "\xe5\xae\x9d\xe8\xb4\x9d\tx\x01\xff ";
+            addresses += "\xe5\xae\x9d\xe8\xb4\x9d\tx\x01\xff ";
     }
     // And a character across where a piece would end, were pieces cut at
     // every 4096 bytes.
-    line.insert(3 * 4096 - 1, "\xe5\xae\x9d");
-    pane.append(line);
-    pane.repaint();
-
-    const auto send = [&pane](unsigned msg, unsigned long w = 0, long l = 0) { return pane.SendScintilla(msg, w, l); };
-    const auto x = [&send](long p) { return send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, p); };
-    // Character starts around where pieces may begin, and in between, read
-    // from the end backwards.
-    std::vector<long> at;
-    for (long p = static_cast<long>(line.size()); p >= 0; p -= 997)
-        at.push_back(p);
-    for (long p = 4096 * 60; p >= 0; p -= 4096)
-        for (long d : {5, 3, 2, 1, 0, -1})
-            at.push_back(std::max(0L, p + d));
-    for (long &p : at)
-        p = send(QsciScintillaBase::SCI_POSITIONBEFORE, send(QsciScintillaBase::SCI_POSITIONAFTER, p));
-    std::vector<long> inPieces;
-    for (long p : at)
-        inPieces.push_back(x(p));
-
-    // What a view shows, somewhere along the line.
-    const auto inkAt = [](ListPane &view, long xOffset) {
-        view.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, static_cast<unsigned long>(xOffset));
-        view.repaint();
-        const QImage image = view.viewport()->grab().toImage();
-        int ink = 0;
-        for (int row = 0; row < image.height(); ++row)
-            for (int column = 0; column < image.width(); ++column)
-                ink += qGray(image.pixel(column, row)) < 128;
-        return ink;
+    addresses.insert(3 * 4096 - 1, "\xe5\xae\x9d");
+    // Chinese, with an address now and then; the other scripts; combining
+    // marks among Chinese.
+    const auto repeated = [](const std::string &piece, const std::string &now, const std::string &then) {
+        std::string line;
+        for (int i = 0; line.size() < 300 * 1024; ++i)
+            line += piece + (i % 100 == 0 ? then : now);
+        return line;
     };
-    // Along the line, and far enough from its end for the line end not to show.
-    const long middleX = inPieces[line.size() / 997 / 2] - inPieces.back();
-    const long nearEndX = inPieces[1] - inPieces.back();
-    int inkMiddle = 0;
-    int inkEnd = 0;
+    const std::string lines[] = {
+        addresses,
+        repeated(kChinese, "", "https://item.taobao.com/item.htm?id=123456 "),
+        repeated(kScripts, "", "x"),
+        repeated(kCombining, kChinese, "y"),
+    };
+    for (const std::string &line : lines) {
+        SCOPED_TRACE(line.substr(0, 40));
+        ListPane pane;
+        pane.resize(400, 200);
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        pane.append(line);
+        pane.repaint();
 
-    // The same line in another pane: what it shows as the view moves, and
-    // clicks, each in a piece not yet filled in there. Its layout held a
-    // line of wider characters before, laid out to the end: what a piece
-    // held before it is filled in again must not count.
-    {
-        ListPane other;
-        other.resize(400, 200);
-        other.show();
-        other.append(std::string(line.size(), 'W'));
-        for (long p = 0; p < static_cast<long>(line.size()); p += 997)
-            other.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, p);
-        other.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0UL, static_cast<long>(line.size()));
-        other.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, line.c_str());
-        other.repaint();
-        inkMiddle = inkAt(other, middleX);
-        inkEnd = inkAt(other, nearEndX);
-        other.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 0UL);
-        int clicksMissed = 0;
-        for (std::size_t i = 0; i < at.size(); ++i) {
-            const long back = other.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
-                                                  static_cast<unsigned long>(inPieces[i] + 1), 5L);
-            clicksMissed += back != at[i];
+        const auto send = [&pane](unsigned msg, unsigned long w = 0, long l = 0) { return pane.SendScintilla(msg, w, l); };
+        const auto x = [&send](long p) { return send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, p); };
+        // Character starts around where pieces may begin, and in between, read
+        // from the end backwards.
+        std::vector<long> at;
+        for (long p = static_cast<long>(line.size()); p >= 0; p -= 997)
+            at.push_back(p);
+        for (long p = 4096 * 60; p >= 0; p -= 4096)
+            for (long d : {5, 3, 2, 1, 0, -1})
+                at.push_back(std::max(0L, p + d));
+        for (long &p : at)
+            p = send(QsciScintillaBase::SCI_POSITIONBEFORE, send(QsciScintillaBase::SCI_POSITIONAFTER, p));
+        std::vector<long> inPieces;
+        for (long p : at)
+            inPieces.push_back(x(p));
+        // A character with no width of its own, a combining mark, is not
+        // found by a click: a click finds the character after it.
+        std::vector<bool> wide;
+        for (long p : at)
+            wide.push_back(x(send(QsciScintillaBase::SCI_POSITIONAFTER, static_cast<unsigned long>(p))) > x(p) ||
+                           p == static_cast<long>(line.size()));
+
+        // What a view shows, somewhere along the line.
+        const auto inkAt = [](ListPane &view, long xOffset) {
+            view.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, static_cast<unsigned long>(xOffset));
+            view.repaint();
+            const QImage image = view.viewport()->grab().toImage();
+            int ink = 0;
+            for (int row = 0; row < image.height(); ++row)
+                for (int column = 0; column < image.width(); ++column)
+                    ink += qGray(image.pixel(column, row)) < 128;
+            return ink;
+        };
+        // Along the line, and far enough from its end for the line end not to show.
+        const long middleX = inPieces[line.size() / 997 / 2] - inPieces.back();
+        const long nearEndX = inPieces[1] - inPieces.back();
+        int inkMiddle = 0;
+        int inkEnd = 0;
+
+        // The same line in another pane: what it shows as the view moves, and
+        // clicks, each in a piece not yet filled in there. Its layout held a
+        // line of wider characters before, laid out to the end: what a piece
+        // held before it is filled in again must not count.
+        {
+            ListPane other;
+            other.resize(400, 200);
+            other.show();
+            other.append(std::string(line.size(), 'W'));
+            for (long p = 0; p < static_cast<long>(line.size()); p += 997)
+                other.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, p);
+            other.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 0UL, static_cast<long>(line.size()));
+            other.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, line.c_str());
+            other.repaint();
+            inkMiddle = inkAt(other, middleX);
+            inkEnd = inkAt(other, nearEndX);
+            other.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 0UL);
+            int clicksMissed = 0;
+            for (std::size_t i = 0; i < at.size(); ++i) {
+                const long back = other.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT,
+                                                      static_cast<unsigned long>(inPieces[i] + 1), 5L);
+                clicksMissed += wide[i] && back != at[i];
+            }
+            EXPECT_EQ(clicksMissed, 0);
         }
-        EXPECT_EQ(clicksMissed, 0);
+
+        send(QsciScintillaBase::SCI_SETVIEWEOL, 1);
+        int differing = 0;
+        for (std::size_t i = 0; i < at.size(); ++i)
+            differing += std::abs(inPieces[i] - x(at[i])) > 1;
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(inPieces.front(), inPieces[inPieces.size() / 2]);
+        EXPECT_GT(inkMiddle, inkAt(pane, middleX) * 9 / 10);
+        EXPECT_GT(inkEnd, inkAt(pane, nearEndX) * 9 / 10);
+        EXPECT_GT(inkMiddle, 100);
     }
 
     // A character completed across where a piece ends, by trail bytes that
     // replace the first bytes of the next piece: the piece before is laid
     // out again, to end after the character, as a fresh layout would.
-    {
-        ListPane edge;
-        edge.resize(400, 200);
-        edge.show();
-        std::string text(100 * 1024, 'a');
-        const long pieceEnd = 5 * 4096;
-        text[pieceEnd - 1] = '\xe5'; // a lead byte, its trail bytes still to come
-        edge.append(text);
-        const auto edgeX = [&edge](long p) {
-            return edge.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, p);
-        };
-        for (long p = 0; p < static_cast<long>(text.size()); p += 997)
-            edgeX(p);
-        edge.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(pieceEnd), pieceEnd + 2);
-        edge.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, 2UL, "\xae\x9d"); // 宝
-        edge.repaint();
-        std::vector<long> kept;
-        for (long p = pieceEnd - 3; p <= pieceEnd + 8; ++p)
-            kept.push_back(edgeX(p));
-        const long level = edge.SendScintilla(QsciScintillaBase::SCI_GETLAYOUTCACHE);
-        edge.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, QsciScintillaBase::SC_CACHE_NONE);
-        edge.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, static_cast<unsigned long>(level));
-        for (long p = pieceEnd - 3, i = 0; p <= pieceEnd + 8; ++p, ++i)
-            EXPECT_LE(std::abs(kept[i] - edgeX(p)), 1) << p - pieceEnd;
-    }
+    ListPane edge;
+    edge.resize(400, 200);
+    edge.show();
+    std::string text(100 * 1024, 'a');
+    const long pieceEnd = 5 * 4096;
+    text[pieceEnd - 1] = '\xe5'; // a lead byte, its trail bytes still to come
+    edge.append(text);
+    const auto edgeX = [&edge](long p) { return edge.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, p); };
+    for (long p = 0; p < static_cast<long>(text.size()); p += 997)
+        edgeX(p);
+    edge.SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, static_cast<unsigned long>(pieceEnd), pieceEnd + 2);
+    edge.SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, 2UL, "\xae\x9d"); // 宝
+    edge.repaint();
+    std::vector<long> kept;
+    for (long p = pieceEnd - 3; p <= pieceEnd + 8; ++p)
+        kept.push_back(edgeX(p));
+    const long level = edge.SendScintilla(QsciScintillaBase::SCI_GETLAYOUTCACHE);
+    edge.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, QsciScintillaBase::SC_CACHE_NONE);
+    edge.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE, static_cast<unsigned long>(level));
+    for (long p = pieceEnd - 3, i = 0; p <= pieceEnd + 8; ++p, ++i)
+        EXPECT_LE(std::abs(kept[i] - edgeX(p)), 1) << p - pieceEnd;
+}
 
-    send(QsciScintillaBase::SCI_SETVIEWEOL, 1);
-    int differing = 0;
-    for (std::size_t i = 0; i < at.size(); ++i)
-        differing += std::abs(inPieces[i] - x(at[i])) > 1;
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(inPieces.front(), inPieces[inPieces.size() / 2]);
-    EXPECT_GT(inkMiddle, inkAt(pane, middleX) * 9 / 10);
-    EXPECT_GT(inkEnd, inkAt(pane, nearEndX) * 9 / 10);
-    EXPECT_GT(inkMiddle, 100);
+// A combining mark is shaped with its letter, as Qt's own widgets draw it:
+// it adds no width of its own, and its ink stays over the letter instead of
+// the character after it.
+TEST(ListPane, ACombiningMarkSitsOnItsLetter)
+{
+    ListPane pane;
+    pane.resize(400, 100);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    const auto x = [&pane](long p) { return pane.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, p); };
+    // The columns that hold ink in the first line.
+    const auto inkColumns = [&pane]() {
+        pane.repaint();
+        const QImage image = pane.viewport()->grab().toImage();
+        const int lineHeight = static_cast<int>(pane.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL));
+        std::vector<int> columns;
+        for (int column = 0; column < image.width(); ++column) {
+            int ink = 0;
+            for (int row = 0; row < lineHeight; ++row)
+                ink += qGray(image.pixel(column, row)) < 160;
+            if (ink > 0)
+                columns.push_back(column);
+        }
+        return columns;
+    };
+    for (const char *letter : {"e", "a", "\xe5\xae\x9d"}) {
+        SCOPED_TRACE(letter);
+        const long length = static_cast<long>(std::strlen(letter));
+        pane.clear();
+        pane.append(std::string(letter) + "|");
+        pane.SendScintilla(QsciScintillaBase::SCI_SETCARETPERIOD, 0UL); // no caret among the ink
+        const long letterWidth = x(length) - x(0);
+        const std::vector<int> bare = inkColumns();
+        pane.clear();
+        pane.append(std::string(letter) + "\xcc\x81\xcc\x88|"); // an acute accent and a diaeresis
+        EXPECT_EQ(x(length), x(length + 2));
+        EXPECT_EQ(x(length + 4), x(length));
+        EXPECT_EQ(x(length) - x(0), letterWidth);
+        // The bar after the letter is drawn where it was, and no ink of the
+        // marks goes past the letter into it.
+        const std::vector<int> marked = inkColumns();
+        ASSERT_FALSE(bare.empty());
+        ASSERT_FALSE(marked.empty());
+        EXPECT_EQ(marked.back(), bare.back());
+        const int barStart = static_cast<int>(x(length + 4));
+        int pastLetter = 0;
+        for (int column : marked)
+            pastLetter += column >= barStart && column < bare.back() - 2;
+        EXPECT_EQ(pastLetter, 0);
+    }
 }
 
 TEST(ListPane, ReadOnlyForTheUserButNotForCommands)
