@@ -13,8 +13,10 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -639,6 +641,47 @@ TEST(ListPane, CopiedTextReadsAsTheEditorsOwn)
     pane.paste();
     EXPECT_EQ(QString::fromUtf8(pane.wholeText()), QStringLiteral("中?id=1\uFFFD\r\n") + expected);
     QApplication::clipboard()->clear();
+}
+
+// What another program gets of the primary selection, X's middle-button
+// paste, read through xclip as that program reads it. A selection of a
+// megabyte or more is read from the pane when it is asked for, not copied
+// at each change of the selection: the text selected, while the pane holds
+// it unchanged, and nothing once the text has changed. A small one is copied
+// as the editor always has. A middle click in the pane pastes either.
+TEST(ListPane, AnotherProgramReadsThePrimarySelectionAsSelected)
+{
+    if (!QApplication::clipboard()->supportsSelection() || QStandardPaths::findExecutable("xclip").isEmpty())
+        GTEST_SKIP() << "needs a platform with a primary selection, and xclip";
+    const auto primary = [] {
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "primary"});
+        // The pane answers from this thread's event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 60000));
+        return xclip.readAllStandardOutput().toStdString();
+    };
+    ShownPane shown;
+    ListPane &pane = *shown.pane;
+    std::string lines;
+    for (int i = 0; lines.size() < (2u << 20); ++i)
+        lines += "\xe5\xae\x9d\xe8\xb4\x9d http://a/?id=" + std::to_string(i) + "\r\n";
+    pane.append(lines);
+
+    pane.SendScintilla(ListPane::SCI_SETSEL, 0UL, 6L);
+    EXPECT_EQ(primary(), "\xe5\xae\x9d\xe8\xb4\x9d");
+    pane.SendScintilla(ListPane::SCI_INSERTTEXT, 0UL, "x");
+    EXPECT_EQ(primary(), "\xe5\xae\x9d\xe8\xb4\x9d"); // copied when it was selected
+
+    pane.SendScintilla(ListPane::SCI_SELECTALL);
+    const std::string all = pane.wholeText();
+    EXPECT_EQ(primary(), all);
+    EXPECT_EQ(primary(), all); // and again
+    const long end = static_cast<long>(all.size());
+    const QPoint atEnd(pane.SendScintilla(ListPane::SCI_POINTXFROMPOSITION, 0UL, end) + 1,
+                       pane.SendScintilla(ListPane::SCI_POINTYFROMPOSITION, 0UL, end) + 2);
+    QTest::mouseClick(pane.viewport(), Qt::MiddleButton, Qt::NoModifier, atEnd);
+    EXPECT_EQ(pane.wholeText(), all + all);
+    EXPECT_EQ(primary(), ""); // the text selected has changed
 }
 
 TEST(ListPane, EditMenuOffersWhatTheStateAllows)
