@@ -674,14 +674,15 @@ TEST(ListPane, AnotherProgramReadsThePrimarySelectionAsSelected)
 
     pane.SendScintilla(ListPane::SCI_SELECTALL);
     const std::string all = pane.wholeText();
-    EXPECT_EQ(primary(), all);
-    EXPECT_EQ(primary(), all); // and again
+    // (Compared whole but not printed: two megabytes.)
+    EXPECT_TRUE(primary() == all);
+    EXPECT_TRUE(primary() == all); // and again
     const long end = static_cast<long>(all.size());
     const QPoint atEnd(pane.SendScintilla(ListPane::SCI_POINTXFROMPOSITION, 0UL, end) + 1,
                        pane.SendScintilla(ListPane::SCI_POINTYFROMPOSITION, 0UL, end) + 2);
     QTest::mouseClick(pane.viewport(), Qt::MiddleButton, Qt::NoModifier, atEnd);
-    EXPECT_EQ(pane.wholeText(), all + all);
-    EXPECT_EQ(primary(), ""); // the text selected has changed
+    EXPECT_TRUE(pane.wholeText() == all + all);
+    EXPECT_EQ(primary().size(), 0u); // the text selected has changed
 }
 
 TEST(ListPane, EditMenuOffersWhatTheStateAllows)
