@@ -560,10 +560,10 @@ void ListPane::keyPressEvent(QKeyEvent *e)
 
 namespace {
 
-// Text handed out by the pane, made a string only once something reads it.
-// The editor hands the selection to the system's primary selection at each
-// change of it: Ctrl+A in a pane of 100 MB made a string of it there and
-// then, for seconds, though nothing may ever paste it.
+// Text handed out by the pane (a copy, a drag, a primary selection under a
+// megabyte), made a string only once something reads it: a copy of 100 MB
+// that nothing pastes never becomes one. A larger primary selection is read
+// from the pane itself when it is asked for (the editor's selection.patch).
 class PaneText : public QMimeData {
 public:
     explicit PaneText(QByteArray bytes) : m_bytes(std::move(bytes)) {}
